@@ -645,6 +645,16 @@ std::string LammSettingsFault() {
   const int held = bNonIdealSedimentation ? nGridSize : nDefaultGridSize;
   if (model && (!bAutoDynamicGridSize || bNonIdealSedimentation) && held > greatest)
     return plat::CFormat("default FE grid size: %d points lie beyond %d, the most %s takes", held, greatest, model);
+  // The moving hat chosen by hand with its grid held still (s_grid 0) steps a distribution's
+  // every kernel in the short steps of a still grid: c(s) of the example took half a minute, of
+  // 20 scans that reach the bottom (one species of 5 S) over two. The static grid is the scheme
+  // for a grid that stands still.
+  if (byHand && !bClaverieCN && bMovingGrid && !bAutoGridSed && GridSedCoeff == 0 && model &&
+      !bNonIdealSedimentation)
+    return plat::CFormat("s of the grid (automatic s_grid off): 0 holds the moving hat's grid still, where %s's "
+                         "kernels take minutes: set automatic s_grid, or choose the static grid (Claverie) for a "
+                         "grid that stands still",
+                         model);
   return std::string();
 }
 

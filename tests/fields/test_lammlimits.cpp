@@ -67,6 +67,11 @@ TEST_F(LammLimits, ASettingTheSolverCannotFinishWithinAMinuteIsRefusedNamingItAn
       {"Claverie's fixed step of 1 s", "", " 873=1 872=1", "", ""},
       {"the moving hat following s 1e5", "", " 145=0 146=1e5", "", ""},
       {"the moving hat following s 10", "", " 145=0 146=10", "", ""},
+      // A still grid (s_grid 0) stepped c(s)'s kernels past a minute without a word (the
+      // example half a minute, 20 scans reaching the bottom two; 1 s at the automatic s_grid).
+      {"c(s) on the moving hat held still", kContinuous, " 145=0 146=0", "",
+       "s of the grid (automatic s_grid off): 0 holds the moving hat's grid still, where c(s)'s kernels take minutes"},
+      {"c(s) on the moving hat following s 10", kContinuous, " 145=0 146=10", kSolveHere, ""},
       {"the non-ideal species on a fixed grid of 50000", kNonIdeal, " 136=0 137=50000", "",
        "default FE grid size: 50000 points lie beyond 20000, the most the single non-ideal species takes"},
       {"the non-ideal species on a fixed grid of 1000", kNonIdeal, " 136=0 137=1000", kNonIdealLoading, ""},
