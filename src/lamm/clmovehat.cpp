@@ -13,14 +13,16 @@
 
 double CLammIdeal::CLMHalpha(double t) { return std::exp(CLomomSG * t); }
 
-// The grid coefficient a run takes with automatic s_grid off: the species' own s, as the
-// automatic s_grid takes it. Held within a factor of 2 of s, the answer still drifted with the
-// distance where the scans reach the pile-up at the bottom (a 5 S species: -0.85 % at 2.5 S,
-// +2.0 % at 10 S; 0.4 % at 5.1 S already). A grid that stands still (0), and a species that does
-// not sediment, keep the setting.
+// The grid coefficient a run takes with automatic s_grid off: the one set, held within a factor
+// of kMHGridSedHold of the species' s and of its sign. Off the species the boundary crosses the
+// nodes at up to a cell per whole-interval step, and the answer drifts with the distance: the
+// example (3.5 S and 7 S) moved by −1.3 % at 50 S and +3.3 % at 1000 S, and by less than 0.1 %
+// at 10 S. A grid that stands still (0), and a species that does not sediment, keep the setting.
 double CLMHHeldGridSedCoeff(double set, double s) {
   if (set == 0 || s == 0 || !std::isfinite(set) || !std::isfinite(s)) return set;
-  return s;
+  const double lo = std::fabs(s) / kMHGridSedHold, hi = std::fabs(s) * kMHGridSedHold;
+  const double held = std::clamp(std::fabs(set), lo, hi);
+  return s < 0 ? -held : held;
 }
 
 void CLammIdeal::CLMHCompleteEvolution() {
