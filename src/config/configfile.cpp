@@ -443,10 +443,12 @@ bool ZEZIWindow::ReadConfigFromFile(const char* filename) {
   std::vector<std::string> warnings = c.warnings;
   std::vector<int> slotOf(c.rows.size() + 1, 0);  // the slot of the file's experiment k, 0: lost
   std::vector<int> rowOf(static_cast<std::size_t>(iMaxExp) + 1, 0);
+  std::vector<std::string> xpPaths;  // the file of the file's experiment k + 1
   int lost = 0;
   for (std::size_t k = 0; k < c.rows.size(); ++k) {
     bool relative = false;
     const std::string xp = ResolveConfigPath(c.rows[k].path, path, &relative);
+    xpPaths.push_back(xp);
     if (relative) bConfigDirIsRelative = true;
     bDontAskVBar20 = true;
     const int slot = AddExperiment(this, xp.c_str());
@@ -502,24 +504,57 @@ bool ZEZIWindow::ReadConfigFromFile(const char* filename) {
   // The file's row of slot `x`: its own number, or the experiment that took it after one was
   // left out (0: none).
   const auto rowNow = [&](int x) { return lost == 0 ? x : rowOf[static_cast<std::size_t>(x)]; };
-  // Links: a link must name a slot that holds an experiment (or, for an empty slot, any slot).
+  // The file's experiment `row` in words: its number in the file and its file.
+  const auto experimentNamed = [&](int row) {
+    return row >= 1 && row <= static_cast<int>(xpPaths.size())
+               ? plat::CFormat("experiment %d (%s)", row, xpPaths[static_cast<std::size_t>(row - 1)].c_str())
+               : plat::CFormat("experiment %d", row);
+  };
+  // Why the file's experiment `named` cannot be linked to.
+  const auto whyNotLinked = [&](int named) {
+    if (named >= 1 && named <= static_cast<int>(c.rows.size()))
+      return experimentNamed(named) + ", which was left out";
+    return plat::CFormat("experiment %d, which the configuration does not hold", named);
+  };
+  // The links of one experiment that name none loaded, said once for each experiment they name.
+  const auto sayUnlinked = [&](int x, int row, const std::vector<std::pair<int, std::string>>& failed,
+                               const char* kind) {
+    std::vector<int> said;
+    for (const auto& [named, _] : failed) {
+      if (std::find(said.begin(), said.end(), named) != said.end()) continue;
+      said.push_back(named);
+      std::string which;
+      for (const auto& [n2, name] : failed)
+        if (n2 == named) which += (which.empty() ? "" : ", ") + name;
+      warnings.push_back(IsLoaded(x) ? plat::CFormat("%s: its %s of %s named %s: unlinked", experimentNamed(row).c_str(),
+                                                     kind, which.c_str(), whyNotLinked(named).c_str())
+                                     : plat::CFormat("link row %d: its %s of %s named %d, beyond the %d experiments "
+                                                     "a configuration holds: unlinked",
+                                                     x, kind, which.c_str(), named, iMaxExp));
+    }
+  };
+  // Links: a link must name a loaded experiment (or, for a row without one, any row).
   bNWLLINKSknown = c.linkColumns > 5;
   int* tabs[7] = {iLINKCONCSA, iLINKCONCSB, iLINKCONCSC, iLINKMENBOTS,
                   iLINKEXTCOEFFA, iLINKEXTCOEFFB, iLINKEXTCOEFFC};
+  static const char* const linkNames[7] = {"loading of A", "loading of B", "loading of C", "meniscus and bottom",
+                                           "extinction coefficient of A", "extinction coefficient of B",
+                                           "extinction coefficient of C"};
   for (int x = 1; x <= iMaxExp; ++x) {
     const int row = rowNow(x);
     const bool inFile = row >= 1 && row <= static_cast<int>(c.links.size());
+    std::vector<std::pair<int, std::string>> failed;
     for (int t = 0; t < 7; ++t) {
       const int named = inFile ? c.links[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(t)] : x;
       int v = inFile ? slotNow(named) : x;
       const bool ok = IsLoaded(x) ? IsLoaded(v) : (v >= 1 && v <= iMaxExp);
       if (!ok) {
-        warnings.push_back(plat::CFormat("link %d of experiment %d named slot %d: unlinked",
-                                         t + 1, x, named));
+        failed.emplace_back(named, linkNames[t]);
         v = x;
       }
       tabs[t][x] = v;
     }
+    sayUnlinked(x, row, failed, failed.size() == 1 ? "link" : "links");
     int set = inFile ? c.links[static_cast<std::size_t>(row - 1)][7] : 0;
     int wl = inFile ? c.links[static_cast<std::size_t>(row - 1)][8] : 0;
     if (set < 0 || set > iMaxmwlXSets || wl < 0) {
@@ -549,19 +584,22 @@ bool ZEZIWindow::ReadConfigFromFile(const char* filename) {
 
   // Spectral links.
   const bool spectralRead = c.spectral.size() == static_cast<std::size_t>(iMaxExp);
-  for (int x = 1; x <= iMaxExp; ++x)
+  for (int x = 1; x <= iMaxExp; ++x) {
+    const int row = rowNow(x);
+    std::vector<std::pair<int, std::string>> failed;
     for (int k = 1; k <= NMAXSpectralChanges; ++k) {
-      const int row = rowNow(x);
-      int v = spectralRead && row >= 1
-                  ? slotNow(c.spectral[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(k - 1)])
-                  : x;
+      const int named = spectralRead && row >= 1
+                            ? c.spectral[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(k - 1)]
+                            : x;
+      int v = spectralRead && row >= 1 ? slotNow(named) : x;
       if (IsLoaded(x) ? !IsLoaded(v) : (v < 1 || v > iMaxExp)) {
-        warnings.push_back(plat::CFormat("spectral link %d of experiment %d named slot %d: "
-                                         "unlinked", k, x, v));
+        failed.emplace_back(named, plat::CFormat("complex %d", k));
         v = x;
       }
       ppiLINKSPECCHANGES[x][k] = v;
     }
+    sayUnlinked(x, row, failed, failed.size() == 1 ? "spectral link" : "spectral links");
+  }
   if (c.hasSpectral && !spectralRead && c.spectralCount > 0) {
     CheckXpTypes();
     if (bXpContainAnisotropy && bXpContainSpectroscopy)

@@ -45,6 +45,47 @@ bool ConvertIntensityToField(int ndat, float* pacc, DLSPARAMETER* pParams) {
 }
 
 namespace {
+// True when the line at `pos` starts with two numbers (blanks before and between them), read
+// into v.
+bool TwoNumbersAt(const std::string& text, size_t pos, double v[2]) {
+  for (int k = 0; k < 2; ++k) {
+    while (pos < text.size() && text[pos] != '\n' && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
+    size_t end = pos;
+    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+    if (pos == end || ParseFileNumber(std::string_view(text).substr(pos, end - pos), v[k]) != NumberFault::None)
+      return false;
+    pos = end;
+  }
+  return true;
+}
+
+// The line of the first row of data (two numbers, not both 0) after position `pos` of line
+// `line`, or 0 when none follows.
+int DataRowAfter(const std::string& text, size_t pos, int line) {
+  for (; pos < text.size(); ++pos) {
+    if (text[pos] != '\n') continue;
+    ++line;
+    double v[2];
+    if (TwoNumbersAt(text, pos + 1, v) && (v[0] != 0.0 || v[1] != 0.0)) return line;
+  }
+  return 0;
+}
+
+// The radius (m) of the spheres whose field correlation falls to half its first value at the
+// lag `halfLag` (s), by Stokes-Einstein at the file's temperature, viscosity and scattering
+// vector; 0 when the header's values give none.
+double HalfDecayRadius(const DLSPARAMETER& p, double halfLag) {
+  const double viscosity = 0.1 * p.SolventViscosity;  // poise as read, Pa s here
+  if (!PhysDomainFault(PhysDomain::Viscosity, "viscosity", p.SolventViscosity).empty()) return 0.0;
+  const double kT = 1.380649e-23 * (p.Temperature + 273.15);
+  const double q = 4.0 * M_PI * p.SolventRefractiveIndex * std::sin(p.ScatteringAngle * M_PI / 360.0) /
+                   p.Wavelength;
+  if (!(kT > 0) || !(q > 0)) return 0.0;
+  return kT * q * q * halfLag / (6.0 * M_PI * viscosity * std::log(2.0));
+}
+}  // namespace
+
+namespace {
 int LoadDLSCore(const std::string& contents, DLSPARAMETER* pParams, int* pnpoints, float** ppCT,
                 float** ppACC, bool bLoadIntensityACF) {
   if (!pParams || !pnpoints || !ppCT || !ppACC) return 0;
@@ -109,33 +150,32 @@ int LoadDLSCore(const std::string& contents, DLSPARAMETER* pParams, int* pnpoint
   pParams->Wavelength = static_cast<float>(f[6]);
 
   std::vector<std::pair<double, double>> rows;
+  std::vector<int> rowLines;
   double lastLag = 0.0, lastVal = 0.0;
   int lastLine = 0;
   // The row count stops at a line that starts with "0" (the end of the data); a lag written
   // "0.00001" starts a row there all the same, and a lag of 0 with a correlation is named at its
-  // line. A line of two zeros (padding) or of anything else ends the data, as before.
-  const auto rowAhead = [&text](size_t pos) {
-    double v[2] = {0, 0};
-    for (double& x : v) {
-      while (pos < text.size() && text[pos] != '\n' && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
-      size_t end = pos;
-      while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
-      if (pos == end || ParseFileNumber(std::string_view(text).substr(pos, end - pos), x) != NumberFault::None)
-        return false;
-      pos = end;
-    }
-    return v[0] != 0 || v[1] != 0;
-  };
+  // line. A line of anything but two numbers ends the data, as before.
   for (int k = 0;; ++k) {
     double lag, val;
     if (k >= nrows) {
       size_t at = ts.Position();
       while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
-      if (!rowAhead(at)) break;
+      double ahead[2];
+      if (!TwoNumbersAt(text, at, ahead)) break;
     }
     if (!ts.Next(&lag, "lag time")) break;
     const int line = ts.Line();
     if (!ts.Next(&val, "correlation")) break;  // an incomplete last row is not a row
+    // A row of two zeros pads a correlator's unused channels: it ends the data when only
+    // padding follows it. Rows of data after it would be dropped without a word.
+    if (lag == 0.0 && val == 0.0) {
+      if (const int later = DataRowAfter(text, ts.Position(), line))
+        return RefuseFile(line, "the row \"0 0\" ends the data, yet line " + std::to_string(later) +
+                                    " after it holds a row of data that would be dropped: zeros "
+                                    "may only pad the end of the file");
+      break;
+    }
     if (!(lag > 0.0))  // no logarithm
       return RefuseFile(line, "lag time " + FileValueText(lag) + " must be above 0");
     // Lags are read in seconds: a first lag where no correlator's first channel lies is a
@@ -170,9 +210,34 @@ int LoadDLSCore(const std::string& contents, DLSPARAMETER* pParams, int* pnpoint
                                       letter == 'C' ? val - 1.0 : val);
     if (!why.empty()) return RefuseFile(ts.Line(), why);
     rows.emplace_back(std::log10(lag), val);
+    rowLines.push_back(line);
   }
   if (ts.Refused()) return 0;
   if (rows.empty()) return RefuseFile(0, "no data rows");
+  // Where the field correlation falls to half its first value (interpolated between two rows in
+  // the logarithm of the lag) sets the size of what decays. A size far beyond what light
+  // scattering measures is the decay of lags written in microseconds; gels and glasses decay
+  // that slowly too, so the file is read and the lags are said.
+  {
+    const auto g1 = [&rows, letter](size_t i) {
+      return SignedSqrt(static_cast<float>(rows[i].second - (letter == 'C' ? 1.0 : 0.0)));
+    };
+    const double start = g1(0);
+    for (size_t i = 1; start > 0 && i < rows.size(); ++i) {
+      if (!(g1(i) < 0.5 * start)) continue;
+      const double a = g1(i - 1), b = g1(i), t = (a - 0.5 * start) / (a - b);
+      const double halfLag = std::pow(10.0, rows[i - 1].first + t * (rows[i].first - rows[i - 1].first));
+      const double radius = HalfDecayRadius(*pParams, halfLag);
+      if (radius > kMaxScatteringRadius)
+        WarnFile(rowLines[i],
+                 plat::CFormat("the correlation falls to half its first value by the lag %.3g s, the decay of "
+                               "spheres of %.3g mm radius at the file's temperature, viscosity, angle and "
+                               "wavelength, where light scattering sizes particles up to some micrometres: "
+                               "lag times are read in seconds (1 us as 1e-06), these look like microseconds",
+                               halfLag, radius * 1e3));
+      break;
+    }
+  }
   bIsDLSData = true;
 
   int n = static_cast<int>(rows.size());

@@ -395,6 +395,12 @@ std::string CellFarFromDataFault(const CExperiment& e) {
     return l.empty() ? std::string(plain) : l;
   };
   const double meniscus = e.Meniscus, bottom = e.Bottom;
+  // A run fits the radii inside the solution column: a meniscus at or past the data's last
+  // radius leaves none, and the run showed the chi-square of no point (0, its loadings 0).
+  if (meniscus > 0 && meniscus >= last)
+    return plat::CFormat("%s %g lies at or beyond the data's last radius (%g cm): no radius of the data, which run "
+                         "from %g to %g cm, lies in the solution column: set the meniscus of these data",
+                         label(469, "meniscus").c_str(), meniscus, last, first, last);
   if (meniscus > 0 && std::fabs(first - meniscus) > kMaxCellBeyondData)
     return plat::CFormat("%s %g lies %.3g cm %s the data's first radius (%g cm), more than the %g cm any cell "
                          "leaves between them: set the meniscus of these data",
@@ -405,6 +411,65 @@ std::string CellFarFromDataFault(const CExperiment& e) {
                          "leaves between them: set the bottom of these data",
                          label(470, "bottom").c_str(), bottom, std::fabs(bottom - last),
                          bottom > last ? "beyond" : "below", last, kMaxCellBeyondData);
+  // The same for a fit window that holds no radius of the data inside the cell.
+  const double lo = std::max(static_cast<double>(e.FitLeftLim), meniscus);
+  const double hi = e.FitRightLim > 0 ? e.FitRightLim : bottom > 0 ? bottom : HUGE_VAL;
+  if (e.FitLeftLim > 0 || e.FitRightLim > 0) {
+    for (int k = 1; k <= e.NFILES; ++k)
+      for (int i = 1; e.ppRData[k] && i <= e.NDAT[k]; ++i)
+        if (e.ppRData[k][i] >= lo && e.ppRData[k][i] <= hi) return {};
+    return plat::CFormat("the fit window %g to %g cm in the cell holds no radius of the data, which run from %g to "
+                         "%g cm: set the fit window in the data",
+                         lo, hi, first, last);
+  }
+  return {};
+}
+
+// How far a single row of a scan in the fit window must stand from both rows beside it, in spans
+// of the scan's other rows there, to be a stray row. A steep boundary climbs from one neighbour
+// to the other, and noise stays within the span; one row at -10000 fringes in a scan of 0 to 1
+// fringe took a reduced chi-square of 2e9 without a word (at +10000 every loading came out 0).
+constexpr double kStrayRowSpans = 10.0;
+
+// The first row of a radial scan that stands alone far from its neighbours inside the fit
+// window, named with its scan, file, radius and value; "" when none does.
+std::string StrayRowFault(const CExperiment& e) {
+  const int t = e.ExperimentType;
+  if ((t != SEDVELOCITY && t != SEDEQUILIBRIUM && t != MULTISEDEQ) || !IsAUCData(e.DataType) || !e.ppRData ||
+      !e.ppAData || !e.NDAT)
+    return {};
+  const double lo = std::max(static_cast<double>(e.FitLeftLim), static_cast<double>(e.Meniscus));
+  const double hi = e.FitRightLim > 0 ? e.FitRightLim : e.Bottom > 0 ? e.Bottom : HUGE_VAL;
+  const char* unit = e.DataType == INTERFERENCE ? " fringes" : e.DataType == ABSORBANCE ? " OD" : "";
+  std::vector<double> v;
+  for (int k = 1; k <= e.NFILES; ++k) {
+    const float *r = e.ppRData[k], *a = e.ppAData[k];
+    const int n = e.NDAT[k];
+    if (!r || !a || n < 5) continue;
+    v.clear();
+    for (int i = 1; i <= n; ++i)
+      if (r[i] >= lo && r[i] <= hi) v.push_back(a[i]);
+    if (v.size() < 5) continue;
+    // The span of the rows without the most extreme at either end (a stray row among them).
+    const std::size_t cut = std::max<std::size_t>(1, v.size() / 100);
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(cut), v.end());
+    const double low = v[cut];
+    std::nth_element(v.begin(), v.end() - 1 - static_cast<std::ptrdiff_t>(cut), v.end());
+    const double high = v[v.size() - 1 - cut];
+    double span = high - low;
+    if (!(span > 0)) span = std::max(std::fabs(low), std::fabs(high));
+    if (!(span > 0)) continue;
+    for (int i = 2; i < n; ++i) {
+      if (r[i] < lo || r[i] > hi) continue;
+      const double d1 = a[i] - a[i - 1], d2 = a[i] - a[i + 1];
+      if (d1 * d2 <= 0 || std::min(std::fabs(d1), std::fabs(d2)) <= kStrayRowSpans * span) continue;
+      const char* file = e.ppDataFileNames && e.ppDataFileNames[k] ? e.ppDataFileNames[k] : "";
+      return plat::CFormat("scan %d (%s): its row at radius %.4f cm, %g%s, stands %.3g and %.3g from the rows beside "
+                           "it (%g and %g), where the scan's other rows in the fit window span %.3g: a stray row "
+                           "(remove it from the file, or keep it out of the fit window)",
+                           k, file, r[i], a[i], unit, std::fabs(d1), std::fabs(d2), a[i - 1], a[i + 1], span);
+    }
+  }
   return {};
 }
 
@@ -415,6 +480,8 @@ std::string StoredSedimentationFault(const CExperiment& e) {
   if (faults.empty()) faults = StoredLoadingFaults(e);
   if (faults.empty())
     if (std::string far = CellFarFromDataFault(e); !far.empty()) faults.push_back(far);
+  if (faults.empty())
+    if (std::string stray = StrayRowFault(e); !stray.empty()) faults.push_back(stray);
   return faults.empty() ? std::string() : Numbered("experiment #%d: ", e.iExperimentNumber) + faults.front();
 }
 
@@ -578,6 +645,16 @@ std::string LammSettingsFault() {
   const int held = bNonIdealSedimentation ? nGridSize : nDefaultGridSize;
   if (model && (!bAutoDynamicGridSize || bNonIdealSedimentation) && held > greatest)
     return plat::CFormat("default FE grid size: %d points lie beyond %d, the most %s takes", held, greatest, model);
+  // The moving hat chosen by hand with its grid held still (s_grid 0) steps a distribution's
+  // every kernel in the short steps of a still grid: c(s) of the example took half a minute, of
+  // 20 scans that reach the bottom (one species of 5 S) over two. The static grid is the scheme
+  // for a grid that stands still.
+  if (byHand && !bClaverieCN && bMovingGrid && !bAutoGridSed && GridSedCoeff == 0 && model &&
+      !bNonIdealSedimentation)
+    return plat::CFormat("s of the grid (automatic s_grid off): 0 holds the moving hat's grid still, where %s's "
+                         "kernels take minutes: set automatic s_grid, or choose the static grid (Claverie) for a "
+                         "grid that stands still",
+                         model);
   return std::string();
 }
 

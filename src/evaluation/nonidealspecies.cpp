@@ -107,14 +107,9 @@ int NonidealGridSize(double c0, double first, int xp, std::string& why) {
 }
 
 // The fixed step of the moving grid that would take more than the step limit to reach the last
-// scan, in the words of the setting that made it so: the s of the grid set by hand, or a max dc/c
-// below 1 where 1 would reach it; else the species' own s and D.
+// scan, in the words of the setting that made it so: a max dc/c below 1 where 1 would reach it;
+// else the species' own s and D. (An s of the grid set by hand is held near the species' s.)
 std::string StalledStepWords(int xp) {
-  if (bMovingGrid && !bAutoGridSed && GridSedCoeff > 0)
-    return plat::CFormat("nonideal sedimentation: s of the grid (automatic s_grid off) %g S moves the grid so fast that "
-                         "its time steps cannot reach the scans of xp #%d within a million: set an s of the grid near "
-                         "the species' s (%g S) or automatic s_grid",
-                         GridSedCoeff, xp, static_cast<double>(kcdepSedcoeff));
   if (UserRelativeIncrease < 1)
     return plat::CFormat("nonideal sedimentation: max dc/c %g makes time steps too short to reach the scans of xp #%d "
                          "within a million (s = %g S, D = %g (1e-7 cm^2/s)): set a larger max dc/c",

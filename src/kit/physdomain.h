@@ -155,6 +155,11 @@ constexpr double kMaxLagTime = 1e5;
 // written in microseconds (12.5 ns as 0.0125), which read as seconds would put every decay a
 // millionfold too slow.
 constexpr double kMaxFirstLagTime = 1e-2;
+// The largest radius (m) of the particles light scattering sizes in solution: some micrometres
+// (larger ones settle out of the beam); 100 um leaves a tenfold margin. Lags written in
+// microseconds and read as seconds make every particle a millionfold larger: a protein of
+// 3 nm decays as a sphere of 3 mm.
+constexpr double kMaxScatteringRadius = 1e-4;
 // The largest signal a model holds beside its data's, in signal units: a node of a distribution,
 // the binding capacity of a surface. The largest signal per molar concentration: an extinction
 // coefficient, a molar signal change (its product with a concentration stays a float).

@@ -667,8 +667,8 @@ TEST_F(Config, TheSpeciesLoadingStartChangesNothingTheLinearSolveReturns) {
   EXPECT_EQ(loadings, "c = 1.043 | 0.365 | ");
 }
 
-// A meniscus or bottom in its range (1 to 20 cm) but far from the radii of the data: the run
-// leaves the experiment out naming the value and the data's nearest radius (a meniscus of 1 cm
+// A meniscus or bottom in its range (1 to 20 cm) but far from the radii of the data, or a meniscus
+// past them: the run leaves the experiment out naming the value and the data's nearest radius (a meniscus of 1 cm
 // on data from 6 cm solved a loading of 2872, chi-square 490, without a word). The example's
 // own (5.95 cm) and one just below the data run as before.
 TEST_F(Config, AMeniscusOrBottomFarFromTheDataIsSaidAtTheRun) {
@@ -688,6 +688,12 @@ TEST_F(Config, AMeniscusOrBottomFarFromTheDataIsSaidAtTheRun) {
             std::string::npos) << out;
   EXPECT_EQ(run("(Bottom)", "20.000000", out), "glob red chisq: none (no experiment evaluated)");
   EXPECT_NE(out.find("experiment #1: bottom (cm) 20 lies 13.1 cm beyond the data's last radius (6.894 cm)"),
+            std::string::npos) << out;
+  // A meniscus past the data (to 6.894 cm) but before the bottom ran on no point: "glob red chisq
+  // = 0.000000e+00 (n = 12)", loadings 0, the meniscus never named.
+  EXPECT_EQ(run("(Meniscus)", "6.900000", out), "glob red chisq: none (no experiment evaluated)");
+  EXPECT_NE(out.find("experiment #1: meniscus (cm) 6.9 lies at or beyond the data's last radius (6.894 cm): no radius "
+                     "of the data, which run from 6 to 6.894 cm, lies in the solution column"),
             std::string::npos) << out;
   for (const char* meniscus : {"5.950000", "5.100000"}) {
     SCOPED_TRACE(meniscus);
@@ -1217,6 +1223,42 @@ TEST_F(Config, AScanRefusedAtItsLineCostsItsExperimentNotTheConfiguration) {
   EXPECT_NE(both.find("(n = 3552)"), std::string::npos) << both;
 }
 
+// Links follow the experiments they name, in words: of three experiments, the third linked to
+// the second, the second refused at its line, the third's links are said once, naming the third
+// and the second by their number in the file and their file (they were said by slot, once for
+// each link: "link 1 of experiment 2 named slot 2: unlinked"). The twin: the third linked to the
+// first, which loads, is linked without a word.
+TEST_F(Config, LinksToAnExperimentLeftOutNameTheExperimentsAndTheirFiles) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  ASSERT_TALVORN_PROGRAM();
+  const auto threeExperiments = [](const char* thirdLinks) {
+    return [thirdLinks](const std::string& ex) {
+      std::filesystem::copy(ex + "_xp1.xp", ex + "_xp2.xp", std::filesystem::copy_options::recursive);
+      ReplaceLine(ex + "_xp2.xp/ts101.ip1", 152, "   6.8940  2e4 ");
+      for (const char* xp : {"xp2.xp", "xp3.xp"}) std::filesystem::copy_file(ex + "xp1.xp", ex + xp);
+      ReplaceLine(ex + "xp2.xp", 3, "\"_xp2.xp\" \" ts101.ip1 ts102.ip1 ts103.ip1 ts104.ip1 ts105.ip1 ts106.ip1 "
+                                    "ts107.ip1 ts108.ip1 ts109.ip1 ts110.ip1 ts111.ip1 ts112.ip1\"");
+      ReplaceLine(ex + "twospecies.talvorn", 49, thirdLinks);  // the links of the third experiment
+      ReplaceLine(ex + "twospecies.talvorn", 2, "1 1 xp1.xp\n2 1 xp2.xp\n3 1 xp3.xp");
+    };
+  };
+  std::string out;
+  RunEditedExample(dir_ + "links/", threeExperiments("2 2 2 2 2 2 2 0 0"), "dialog 306\n", out);
+  const std::string ex = dir_ + "links/example/";
+  EXPECT_NE(out.find("experiment 2, file " + ex + "xp2.xp, could not be loaded"), std::string::npos) << out;
+  const std::string said = "experiment 3 (" + ex + "xp3.xp): its links of loading of A, loading of B, loading of C, "
+                           "meniscus and bottom, extinction coefficient of A, extinction coefficient of B, extinction "
+                           "coefficient of C named experiment 2 (" + ex + "xp2.xp), which was left out: unlinked";
+  const std::size_t at = out.find(said);
+  EXPECT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.find("unlinked", at + said.size()), std::string::npos) << out;
+  EXPECT_EQ(out.find("slot"), std::string::npos) << out;
+
+  RunEditedExample(dir_ + "linked/", threeExperiments("1 1 1 1 1 1 1 0 0"), "dialog 306\n", out);
+  EXPECT_NE(out.find("could not be loaded"), std::string::npos) << out;
+  EXPECT_EQ(out.find("unlinked"), std::string::npos) << out;
+}
+
 // A row outside the fit window changes no fit: the example with a stray row of 200 fringes at
 // its last radius (6.894 cm, beyond the window's 6.889) runs as the example.
 TEST_F(Config, ARowOutsideTheFitWindowChangesNoRun) {
@@ -1229,6 +1271,34 @@ TEST_F(Config, ARowOutsideTheFitWindowChangesNoRun) {
       "glob red chisq");
   ASSERT_NE(chisq.find("(n = 1776)"), std::string::npos) << chisq;
   EXPECT_NEAR(std::atof(chisq.c_str() + 17), 228.4425, 0.0005) << chisq;
+}
+
+// One stray row inside the fit window of a scan of 0 to 1 fringe, at -10000 fringes (taken: a
+// reduced chi-square of 2.05e9, no word) or at +10000 (every loading 0, "no species describes
+// its data"): the run leaves the experiment out naming the scan, its file, the radius and the
+// value. The twin: the example's own scans, their boundaries climbing steeply over a few rows,
+// run as the example (every other run of the example here).
+TEST_F(Config, AStrayRowInsideTheFitWindowIsNamedBeforeTheRun) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  ASSERT_TALVORN_PROGRAM();
+  for (const char* value : {"-10000", "10000"}) {
+    SCOPED_TRACE(value);
+    std::string out;
+    const std::string chisq = ResultLine(
+        RunEditedExample(dir_ + "stray" + value + "/",
+                         [value](const std::string& ex) {
+                           ReplaceLine(ex + "_xp1.xp/ts106.ip1", 100, std::string("   6.5820  ") + value + " ");
+                         },
+                         "dialog 306\ncommand 213\n", out),
+        "glob red chisq");
+    EXPECT_EQ(chisq, "glob red chisq: none (no experiment evaluated)");
+    EXPECT_NE(out.find(std::string("experiment #1: scan 6 (ts106.ip1): its row at radius 6.5820 cm, ") + value +
+                       " fringes, stands "),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("a stray row"), std::string::npos) << out;
+    EXPECT_EQ(out.find("ZERO MODEL"), std::string::npos) << out;
+  }
 }
 
 // "Copy All Data And Save As New Config" with the noise removed writes only what its reader

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -84,6 +85,76 @@ TEST(DLSFile, RefusedInput) {
   ASSERT_EQ(d.ok, 1);
   EXPECT_EQ(std::string(d.p.commentline).size(), 99u);
   EXPECT_FLOAT_EQ(d.p.Temperature, 25.0f);
+}
+
+// Rows of zeros pad a correlator's unused channels at the end of a file and end its data there;
+// rows of data after a row of zeros would be dropped, so the file is refused at that row.
+TEST(DLSFile, RowsOfZerosEndTheDataOnlyWhereNoDataFollow) {
+  const std::string head = "x\nA 20 0 1 1.33 0.01 90 6.33e-7\n";
+  const std::string rows = "1e-6 0.9\n1e-5 0.6\n1e-4 0.1\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    int n;              // rows read; 0: refused
+    int line = 0;       // the line the refusal names
+    int laterLine = 0;  // the row of data it names
+  } cases[] = {
+      {"padding at the end", head + rows + "0 0\n0 0\n", 3},
+      {"padding as the writer indents it", head + rows + "   0.00000e+00  0.00000e+00 \n", 3},
+      {"padding, then a blank line", head + rows + "0 0\n\n", 3},
+      {"a row of zeros inside the data", head + "1e-6 0.9\n0 0\n1e-5 0.6\n1e-4 0.1\n", 0, 4, 5},
+      {"an indented row of zeros inside", head + "1e-6 0.9\n 0 0\n1e-5 0.6\n", 0, 4, 5},
+      {"data after padding and a blank line", head + rows + "0 0\n\n2e-4 0.05\n", 0, 6, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Dls d = Read(c.text, true);
+    EXPECT_EQ(d.n, c.n);
+    const FileReadReport& r = CurrentFileReport();
+    EXPECT_TRUE(r.warnings.empty());
+    if (c.n > 0) {
+      EXPECT_EQ(d.ok, 1);
+      continue;
+    }
+    EXPECT_EQ(d.ok, 0);
+    ASSERT_TRUE(r.refused);
+    EXPECT_EQ(r.refusal.line, c.line);
+    EXPECT_NE(r.refusal.what.find("line " + std::to_string(c.laterLine) + " after it holds a row of data"),
+              std::string::npos)
+        << r.refusal.what;
+  }
+}
+
+// A correlator whose first channel lies at 6.25 ns, sampling a protein of 3 nm radius at 90
+// degrees (decay rate 2.5e4 /s): its lags in seconds read without a word; the same lags written
+// in microseconds (first lag 0.00625, below the first-lag bound) decay as spheres of some
+// millimetres, which the read says at the row where the correlation has fallen to half, and
+// every row is read.
+TEST(DLSFile, LagsInMicrosecondsAreSaidByTheSizeTheirDecayGives) {
+  for (const double unit : {1.0, 1e6}) {
+    SCOPED_TRACE(unit);
+    std::string text = "x\nA 20 0 1 1.33 0.01 90 6.33e-7\n";
+    int half = 0;
+    for (int k = 0; k < 41; ++k) {
+      const double lag = 6.25e-9 * std::pow(1.5, k), g1 = std::exp(-2.5e4 * lag);
+      if (!half && g1 < 0.5) half = 3 + k;
+      char row[80];
+      std::snprintf(row, sizeof row, "%.6e %.6e\n", lag * unit, 0.8 * g1 * g1);
+      text += row;
+    }
+    Dls d = Read(text, false);
+    ASSERT_EQ(d.ok, 1);
+    EXPECT_EQ(d.n, 41);
+    const FileReadReport& r = CurrentFileReport();
+    if (unit == 1.0) {
+      EXPECT_TRUE(r.warnings.empty()) << FileWarningsText();
+      continue;
+    }
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_EQ(r.warnings[0].line, half);
+    EXPECT_NE(r.warnings[0].what.find("mm radius"), std::string::npos) << r.warnings[0].what;
+    EXPECT_NE(r.warnings[0].what.find("these look like microseconds"), std::string::npos);
+  }
 }
 
 TEST(DLSFile, WriterRoundTripKeepsEveryPoint) {

@@ -67,6 +67,11 @@ TEST_F(LammLimits, ASettingTheSolverCannotFinishWithinAMinuteIsRefusedNamingItAn
       {"Claverie's fixed step of 1 s", "", " 873=1 872=1", "", ""},
       {"the moving hat following s 1e5", "", " 145=0 146=1e5", "", ""},
       {"the moving hat following s 10", "", " 145=0 146=10", "", ""},
+      // A still grid (s_grid 0) stepped c(s)'s kernels past a minute without a word (the
+      // example half a minute, 20 scans reaching the bottom two; 1 s at the automatic s_grid).
+      {"c(s) on the moving hat held still", kContinuous, " 145=0 146=0", "",
+       "s of the grid (automatic s_grid off): 0 holds the moving hat's grid still, where c(s)'s kernels take minutes"},
+      {"c(s) on the moving hat following s 10", kContinuous, " 145=0 146=10", kSolveHere, ""},
       {"the non-ideal species on a fixed grid of 50000", kNonIdeal, " 136=0 137=50000", "",
        "default FE grid size: 50000 points lie beyond 20000, the most the single non-ideal species takes"},
       {"the non-ideal species on a fixed grid of 1000", kNonIdeal, " 136=0 137=1000", kNonIdealLoading, ""},
@@ -91,9 +96,9 @@ TEST_F(LammLimits, ASettingTheSolverCannotFinishWithinAMinuteIsRefusedNamingItAn
 }
 
 // With automatic s_grid off the moving hat gives the answer of the automatic grid coefficient
-// whatever s_grid is set: one far above the species' s (1000 S moved the example's reduced
-// chi-square by 3 %; 1e5 S, a value a large particle takes, was refused) is held near each
-// species' s, as one set near it (5 S, between the example's 3.5 S and 7 S) runs as set.
+// whatever s_grid is set: it runs each species at its own s. Held within a factor of 2 of it,
+// the answer still moved with the distance (the example by 1.4e-4 at 1000 S; a 5 S species whose
+// scans reach the pile-up at the bottom by -0.85 % at 2.5 S and +2.0 % from 10 S on).
 TEST_F(LammLimits, TheMovingHatsSGridGivesTheAnswerOfTheAutomaticOne) {
   ASSERT_TRUE(sourcetree::ExampleIsThere());
   auto chisq = [&](const std::string& lamm) {
@@ -108,9 +113,9 @@ TEST_F(LammLimits, TheMovingHatsSGridGivesTheAnswerOfTheAutomaticOne) {
   };
   const double automatic = chisq("");
   ASSERT_GT(automatic, 0);
-  for (const char* sgrid : {"5", "1000", "1e5"}) {
+  for (const char* sgrid : {"2.5", "5", "1000", "1e5"}) {
     SCOPED_TRACE(sgrid);
-    EXPECT_NEAR(chisq(std::string(" 145=0 146=") + sgrid) / automatic, 1.0, 2e-3);
+    EXPECT_NEAR(chisq(std::string(" 145=0 146=") + sgrid) / automatic, 1.0, 1e-9);
   }
 }
 

@@ -65,9 +65,8 @@ std::string NonIdealRun(const std::string& lamm, const char* loading = "1") {
 // other solver said its discretisation error. It now runs on at least the points per sigma of
 // its boundary that the other solvers' automatic grid asks (150 here), or, with a size fixed
 // below that, is refused in a DISCRETIZATION ERROR naming the setting and the least size, and
-// shows no chi-square. At an s of the grid set by hand to 1e5 S its steps could never reach
-// the scans: that was blamed on the model's s and D, and a chi-square shown all the same; the
-// setting is now named. Beside them, the example's own settings run as before.
+// shows no chi-square. An s of the grid set by hand is held near the species' s (at 1e5 S its
+// steps could never reach the scans). Beside them, the example's own settings run as before.
 TEST_F(SettingsProgram, TheNonIdealSpeciesRunsOnAGridItsBoundaryNeedsOrIsRefusedNamingTheSetting) {
   ASSERT_TRUE(sourcetree::ExampleIsThere());
   std::string boxes = Run(NonIdealRun(Lamm("137=500")));
@@ -103,15 +102,15 @@ TEST_F(SettingsProgram, TheNonIdealSpeciesRunsOnAGridItsBoundaryNeedsOrIsRefused
   boxes = Run(NonIdealRun(Lamm("136=0 137=150")));
   EXPECT_EQ(boxes, "");
   EXPECT_NEAR(CExperiment::globredchisq, converged, 1e-3 * converged);
-  // The s of the grid set by hand: named, the model's values not blamed, no chi-square.
-  boxes = Run(NonIdealRun(Lamm("145=0 146=1e5")));
-  EXPECT_NE(boxes.find("s of the grid (automatic s_grid off) 100000 S moves the grid so fast"), std::string::npos)
-      << boxes;
-  EXPECT_EQ(boxes.find("s = 3 S with D"), std::string::npos) << boxes;
-  EXPECT_EQ(CExperiment::nglobres, 0);
-  boxes = Run(NonIdealRun(Lamm("145=0 146=3")));
-  EXPECT_EQ(boxes, "");
-  EXPECT_NEAR(CExperiment::globredchisq, converged, 1e-3 * converged);
+  // The s of the grid set by hand (automatic s_grid off) is held near the species' s: at 50 S
+  // the run was 0.5 % off the converged answer without a word, at 1e5 S it could not reach the
+  // scans. Each now gives the converged answer, as the species' own 3 S does.
+  for (const char* sgrid : {"145=0 146=3", "145=0 146=50", "145=0 146=1e5"}) {
+    SCOPED_TRACE(sgrid);
+    boxes = Run(NonIdealRun(Lamm(sgrid)));
+    EXPECT_EQ(boxes, "");
+    EXPECT_NEAR(CExperiment::globredchisq, converged, 1e-3 * converged);
+  }
 }
 
 // A model that came out 0 was said only by the species analysis (its loadings all 0); the

@@ -41,7 +41,8 @@ TEST_F(ReaderRefusals, DLSOpticsAndCorrelationsOutOfRangeAreRefusedAtTheirLine) 
   struct Case {
     const char* what;
     std::string text;
-    const char* said;  // empty: loads
+    const char* said;    // empty: loads
+    bool loads = false;  // loads all the same, saying `said`
   } cases[] = {
       {"angle 0", DLSText("0", "1.33", "6.33e-07", "0.9"),
        "line 2: scattering angle: 0 must be above 0 and at most 180 degrees"},
@@ -69,6 +70,13 @@ TEST_F(ReaderRefusals, DLSOpticsAndCorrelationsOutOfRangeAreRefusedAtTheirLine) 
       {"a lag of 0", DLSRows("0 0.95\n1e-06 0.9\n1e-05 0.6\n1e-04 0.1\n"), "line 3: lag time 0 must be above 0"},
       {"lags written 0.000001 at the line's start", DLSRows("0.000001 0.9\n0.00001 0.6\n0.0001 0.1\n"), ""},
       {"padding rows of 0 after the data", DLSRows("1e-06 0.9\n1e-05 0.6\n1e-04 0.1\n0 0\n0 0\n"), ""},
+      // A row of zeros inside the data ended the rows there without a word (21 of 39 dropped).
+      {"a row of 0 0 before rows of data", DLSRows("1e-06 0.9\n0 0\n1e-05 0.6\n1e-04 0.1\n"),
+       "line 4: the row \"0 0\" ends the data, yet line 5 after it holds a row of data that would be dropped"},
+      // Lags in microseconds whose first lag lies below the first-lag bound are read and said
+      // by the size their decay gives in seconds.
+      {"lags in microseconds from a first lag of 0.00625", DLSRows("0.00625 0.9\n30 0.4\n3000 0.01\n"),
+       "line 5: the correlation falls to half its first value by the lag", true},
       {"backscatter at 180 degrees", DLSText("180", "1.33", "6.33e-07", "0.9"), ""},
       {"a value slightly above 1", DLSText("90", "1.33", "6.33e-07", "1.02"), ""},
   };
@@ -78,10 +86,11 @@ TEST_F(ReaderRefusals, DLSOpticsAndCorrelationsOutOfRangeAreRefusedAtTheirLine) 
     out_.clear();
     Write("scatter.dlsdat", c.text);
     const std::string load = "autoack on\nopen \"" + dir_ + "scatter.dlsdat\"\n" +
-                             (*c.said ? "" : "dialog 694 press 1\nsave \"" + dir_ + "d.xp\"\n") + "menu \"Data/Load New DLS Data\"\n";
+                             (*c.said && !c.loads ? "" : "dialog 694 press 1\nsave \"" + dir_ + "d.xp\"\n") +
+                             "menu \"Data/Load New DLS Data\"\n";
     ASSERT_EQ(Run(load), 0) << err_;
-    if (*c.said) {
-      EXPECT_NE(out_.find(c.said), std::string::npos) << out_;
+    if (*c.said) EXPECT_NE(out_.find(c.said), std::string::npos) << out_;
+    if (*c.said && !c.loads) {
       EXPECT_EQ(GetNExpAllocated(), 0);
     } else {
       ASSERT_EQ(GetNExpAllocated(), 1) << out_;
