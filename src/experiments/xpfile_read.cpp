@@ -877,6 +877,9 @@ bool CExperiment::ReloadExperimentText(ZEZIWindow* pTWindow, const char* pFileNa
   bExPathIsRelative = loc.relative;
   XpReader r(*this, pTWindow, in);
   if (!r.Head()) return ReportRefusal(pTWindow, pFileName, in);
+  // An ITC window is in the molar ratios of the stored concentrations, which the data's own
+  // ratios are not until the tail is read: it is put back after they are recomputed.
+  const float storedLeft = FitLeftLim, storedRight = FitRightLim;
   const std::string emptyWindow = EmptyFitWindow(*this);
   if (!emptyWindow.empty()) SetFitWindowToTheData(*this);
   SetFitLeftLimIndices();
@@ -886,7 +889,12 @@ bool CExperiment::ReloadExperimentText(ZEZIWindow* pTWindow, const char* pFileNa
   if (in.Bad() || !r.ExtraConcs()) return ReportRefusal(pTWindow, pFileName, in);
   r.Tail();
   if (in.Bad()) return ReportRefusal(pTWindow, pFileName, in);
-  if (ExperimentType == ITC) RebuildInjectionHeats(*this);
+  if (ExperimentType == ITC) {
+    RebuildInjectionHeats(*this);
+    if (bITCRecalcConcs && ITCInicellconc != 0.0f) RecalculatePlotMolarRatio();
+    FitLeftLim = storedLeft;
+    FitRightLim = storedRight;
+  }
   if (ExperimentType == MULTISEDEQ) CalculateStretch();
   SetFitLeftLimIndices();
   SetFitRightLimIndices();
