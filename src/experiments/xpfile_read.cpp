@@ -690,17 +690,7 @@ void XpReader::LoadingsMarker() {
 // the corrected syringe concentration.
 void RebuildInjectionHeats(CExperiment& x) {
   if (!x.ppADataRef || !x.ppADataRef[1] || !x.ITCinjvol || !x.ppAData || !x.ppAData[1]) return;
-  for (int j = 1; j <= x.NDAT[1]; ++j) {
-    const float factor = x.ITCsyingeconcIniRef * x.ITCinjvol[j] * 1e-6f;
-    x.ppADataRef[1][j] = x.ppAData[1][j] * factor;
-    if (!x.bWeightWithDataConfidenceLimit) continue;
-    if (x.ppADataRefConfidenceLimitDown && x.ppADataRefConfidenceLimitDown[1] &&
-        x.ppADataConfidenceLimitDown && x.ppADataConfidenceLimitDown[1])
-      x.ppADataRefConfidenceLimitDown[1][j] = x.ppADataConfidenceLimitDown[1][j] * factor;
-    if (x.ppADataRefConfidenceLimitUp && x.ppADataRefConfidenceLimitUp[1] &&
-        x.ppADataConfidenceLimitUp && x.ppADataConfidenceLimitUp[1])
-      x.ppADataRefConfidenceLimitUp[1][j] = x.ppADataConfidenceLimitUp[1][j] * factor;
-  }
+  x.RawHeatsFromNormalised();
   x.ReNormalizeInjectionHeats(x.ITCSyringConcCorrFactor * x.ITCsyringconc);
   if (x.blocalAutoVaryBaseline) {
     x.blocalAutoVaryBaseline = false;

@@ -1,10 +1,8 @@
 // Writing the experiment file: the type, the comment, the data location and then every item of
 // the line table in order.
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "config/ioglobalpar.h"
 #include "experiments/xpfile.h"
@@ -16,9 +14,9 @@
 
 namespace {
 
-std::string FormatFixed(double v) {
+std::string FormatFixed(float v) {
   std::string s;
-  AppendFixed(s, v, 6);
+  XpAppendFixed(s, v, true);
   return s;
 }
 
@@ -39,48 +37,8 @@ void AppendSci(std::string& out, float v, const char* label) {
   out += ")\n";
 }
 
-// How many points of every scan (and of the common grid) a fit limit leaves inside the window:
-// those at or above a left limit, at or below a right one, as the reader's window indices count.
-std::vector<int> PointsInside(const CExperiment& x, float lim, bool left) {
-  std::vector<int> counts;
-  auto count = [&](const float* r, int n, float shift) {
-    int c = 0;
-    for (int i = 1; i <= n; ++i) c += left ? r[i] >= lim + shift : r[i] <= lim + shift;
-    counts.push_back(c);
-  };
-  for (int f = 1; x.ppRData && x.NDAT && f <= x.NFILES; ++f) {
-    if (!x.ppRData[f]) continue;
-    count(x.ppRData[f], x.NDAT[f], 0.0f);
-    if (x.fStretch && x.fStretch[f] != 0.0f) count(x.ppRData[f], x.NDAT[f], x.fStretch[f]);
-  }
-  if (x.pCommonDataGrid) count(x.pCommonDataGrid, x.nCommonGrid, 0.0f);
-  return counts;
-}
-
-// A fit limit in the six decimals of its line that reads back holding the points it holds: the
-// nearest such text, or the one beside it outward where the nearest would cross a point (a DLS
-// window ends on its first and last lag, whose log10 six decimals may round inside).
-void AppendFitLimit(std::string& out, const CExperiment& x, const XpItem& it, bool left) {
-  const float lim = *it.f;
-  const std::vector<int> inside = PointsInside(x, lim, left);
-  const double scaled = static_cast<double>(lim) * 1e6;
-  std::string text;
-  for (double micro : {std::nearbyint(scaled), left ? std::floor(scaled) : std::ceil(scaled)}) {
-    text.clear();
-    AppendFixed(text, micro / 1e6, 6);
-    double back = 0.0;
-    if (XpLeadingNumber(text, back) && PointsInside(x, static_cast<float>(back), left) == inside) break;
-  }
-  out += text + " (" + it.label + ")\n";
-}
-
 void AppendItems(std::string& out, CExperiment& x, int from, int to) {
-  for (const XpItem& it : XpTableItems(x, from, to)) {
-    if ((it.line == 13 || it.line == 14) && it.f)
-      AppendFitLimit(out, x, it, it.line == 13);
-    else
-      XpAppendItem(out, it);  // null writes 0
-  }
+  for (const XpItem& it : XpTableItems(x, from, to)) XpAppendItem(out, it);  // null writes 0
 }
 
 int TitrationCode(const CExperiment& x) {

@@ -10,9 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/reopenfiles.h"
 #include "common/sourcetree.h"
-#include "datafiles/dlsdat.h"
-#include "datafiles/itcfiles.h"
 #include "platform/sys/process.h"
 #include "platform/sys/files.h"
 
@@ -68,31 +67,13 @@ class Reopen : public ::testing::Test {
   std::string dir_;
 };
 
-// 20 injections of 10 ul, made with 200 uM in the syringe and 20 uM in the cell.
-std::string WriteTitration(const std::string& dir) {
-  const int n = 20;
-  std::vector<float> ratio(n + 1), heat(n + 1), vol(n + 1, 10.0f), syr(n + 2), cell(n + 2);
-  for (int k = 1; k <= n + 1; ++k) {
-    const double f = std::exp(-10.0 * (k - 1) / kITCTableCellVolume);
-    cell[k] = static_cast<float>(20.0 * f);
-    syr[k] = static_cast<float>(200.0 * (1 - f));
-  }
-  for (int i = 1; i <= n; ++i) {
-    ratio[i] = syr[i + 1] / cell[i + 1];
-    heat[i] = static_cast<float>(-10.0 / (1 + std::exp(4.0 * (ratio[i] - 1.0))) - 0.3);
-  }
-  const std::string path = dir + "titration.dat";
-  EXPECT_TRUE(WriteITCDatFile(path.c_str(), n, ratio.data(), heat.data(), vol.data(), syr.data(),
-                              cell.data()));
-  return path;
-}
-
 // A titration loaded with a syringe concentration typed other than the one its molar ratios were
 // made with, run and saved as a configuration, reopens with that concentration and fits every
 // injection, to the same chi-square; so does one typed as the file's own.
 TEST_F(Reopen, ATitrationKeepsItsTypedSyringeConcentrationAndEveryInjection) {
   ASSERT_TALVORN_PROGRAM();
-  const std::string dat = WriteTitration(dir_);
+  const std::string dat = reopenfiles::WriteTitration(dir_);
+  ASSERT_FALSE(dat.empty());
   for (const char* typed : {"100", "200"}) {
     SCOPED_TRACE(std::string("syringe ") + typed + " uM");
     const std::string cfg = std::string("itc") + typed + ".talvorn";
@@ -111,25 +92,12 @@ TEST_F(Reopen, ATitrationKeepsItsTypedSyringeConcentrationAndEveryInjection) {
   }
 }
 
-// 152 lags from 1 us to 7.5 ms: log10 of the last, -2.1249387, is -2.124939 in six decimals.
-std::string WriteCorrelation(const std::string& dir) {
-  const int n = 152;
-  std::vector<float> lag(n + 1), g2(n + 1);
-  for (int i = 1; i <= n; ++i) {
-    lag[i] = static_cast<float>(-6.0 + (std::log10(7.5e-3) + 6.0) * (i - 1) / (n - 1));
-    g2[i] = static_cast<float>(0.8 * std::exp(-2.0 * std::pow(10.0, lag[i]) / 1e-4));
-  }
-  const std::string path = dir + "scatter.dlsdat";
-  EXPECT_TRUE(SaveCurveInDLSFormat(path.c_str(), n, lag.data(), g2.data(), "dls", 20.0f, 300, 100.0f,
-                                   1.33f, 1.002f, 90.0f, 6.328e-5f, false));
-  return path;
-}
-
 // A DLS fit window on the first and last lag (as loaded), saved and reopened, holds every lag;
 // one set inside the data holds the same lags too.
 TEST_F(Reopen, ADLSFitWindowHoldsItsLags) {
   ASSERT_TALVORN_PROGRAM();
-  const std::string dat = WriteCorrelation(dir_);
+  const std::string dat = reopenfiles::WriteCorrelation(dir_);
+  ASSERT_FALSE(dat.empty());
   const std::string xp = dat + ".xp";
   Run("loaded", "open \"" + dat + "\"\ndialog 694 press 1\nsave \"" + xp +
                     "\"\nmenu \"Data/Load New DLS Data\"\n" +
