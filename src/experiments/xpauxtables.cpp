@@ -146,6 +146,22 @@ void CExperiment::SaveOriginalMolarRatio() {
   for (int i = 1; i <= nOriginalMolarRatioData; ++i) pOriginalMolarRatioData[i] = ppRData[1][i];
 }
 
+void CExperiment::RawHeatsFromNormalised() {
+  if (!NDAT || NFILES < 1 || !ppAData || !ppAData[1] || !ppADataRef || !ppADataRef[1] || !ITCinjvol)
+    return;
+  for (int j = 1; j <= NDAT[1]; ++j) {
+    const float f = 1e-6f * ITCsyingeconcIniRef * ITCinjvol[j];
+    ppADataRef[1][j] = ppAData[1][j] * f;
+    if (!bWeightWithDataConfidenceLimit) continue;
+    if (ppADataRefConfidenceLimitDown && ppADataRefConfidenceLimitDown[1] && ppADataConfidenceLimitDown &&
+        ppADataConfidenceLimitDown[1])
+      ppADataRefConfidenceLimitDown[1][j] = ppADataConfidenceLimitDown[1][j] * f;
+    if (ppADataRefConfidenceLimitUp && ppADataRefConfidenceLimitUp[1] && ppADataConfidenceLimitUp &&
+        ppADataConfidenceLimitUp[1])
+      ppADataRefConfidenceLimitUp[1][j] = ppADataConfidenceLimitUp[1][j] * f;
+  }
+}
+
 void CExperiment::ReNormalizeInjectionHeats(float syringeconc) {
   if (!ppADataRef || !ITCinjvol) return;
   for (int f = 1; f <= NFILES; ++f) {

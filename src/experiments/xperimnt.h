@@ -199,6 +199,8 @@ class CExperiment {
   int UpdateExcludedIsothermDataPoints(int* newexclusionlist, int nnewpoints, bool resetall);
   void SaveOriginalMolarRatio();
   void ReNormalizeInjectionHeats(float syringeconc);
+  // Raw heats (and their confidence limits) from the normalised ones at ITCsyingeconcIniRef.
+  void RawHeatsFromNormalised();
   void SetOriginalPlotMolarRatio();
   void RecalculatePlotMolarRatio();
 

@@ -90,6 +90,10 @@ class XpLines {
   bool unterminated_ = false;
 };
 
+// A value in fixed notation with the fewest decimals, six at least, that read back as the value
+// (as a float where `asFloat`): a limit, a position or a typed buffer value reopens as it was
+// (six decimals of a DLS window's last log10 lag can fall inside that lag).
+void XpAppendFixed(std::string& out, double v, bool asFloat);
 // Formats one item line: value, one blank, "(label)", line feed.
 void XpAppendItem(std::string& out, const XpItem& it);
 // Type and rotor names of lines 1 and 39, with their leading blank; an unknown value has none

@@ -690,17 +690,7 @@ void XpReader::LoadingsMarker() {
 // the corrected syringe concentration.
 void RebuildInjectionHeats(CExperiment& x) {
   if (!x.ppADataRef || !x.ppADataRef[1] || !x.ITCinjvol || !x.ppAData || !x.ppAData[1]) return;
-  for (int j = 1; j <= x.NDAT[1]; ++j) {
-    const float factor = x.ITCsyingeconcIniRef * x.ITCinjvol[j] * 1e-6f;
-    x.ppADataRef[1][j] = x.ppAData[1][j] * factor;
-    if (!x.bWeightWithDataConfidenceLimit) continue;
-    if (x.ppADataRefConfidenceLimitDown && x.ppADataRefConfidenceLimitDown[1] &&
-        x.ppADataConfidenceLimitDown && x.ppADataConfidenceLimitDown[1])
-      x.ppADataRefConfidenceLimitDown[1][j] = x.ppADataConfidenceLimitDown[1][j] * factor;
-    if (x.ppADataRefConfidenceLimitUp && x.ppADataRefConfidenceLimitUp[1] &&
-        x.ppADataConfidenceLimitUp && x.ppADataConfidenceLimitUp[1])
-      x.ppADataRefConfidenceLimitUp[1][j] = x.ppADataConfidenceLimitUp[1][j] * factor;
-  }
+  x.RawHeatsFromNormalised();
   x.ReNormalizeInjectionHeats(x.ITCSyringConcCorrFactor * x.ITCsyringconc);
   if (x.blocalAutoVaryBaseline) {
     x.blocalAutoVaryBaseline = false;
@@ -877,6 +867,9 @@ bool CExperiment::ReloadExperimentText(ZEZIWindow* pTWindow, const char* pFileNa
   bExPathIsRelative = loc.relative;
   XpReader r(*this, pTWindow, in);
   if (!r.Head()) return ReportRefusal(pTWindow, pFileName, in);
+  // An ITC window is in the molar ratios of the stored concentrations, which the data's own
+  // ratios are not until the tail is read: it is put back after they are recomputed.
+  const float storedLeft = FitLeftLim, storedRight = FitRightLim;
   const std::string emptyWindow = EmptyFitWindow(*this);
   if (!emptyWindow.empty()) SetFitWindowToTheData(*this);
   SetFitLeftLimIndices();
@@ -886,7 +879,12 @@ bool CExperiment::ReloadExperimentText(ZEZIWindow* pTWindow, const char* pFileNa
   if (in.Bad() || !r.ExtraConcs()) return ReportRefusal(pTWindow, pFileName, in);
   r.Tail();
   if (in.Bad()) return ReportRefusal(pTWindow, pFileName, in);
-  if (ExperimentType == ITC) RebuildInjectionHeats(*this);
+  if (ExperimentType == ITC) {
+    RebuildInjectionHeats(*this);
+    if (bITCRecalcConcs && ITCInicellconc != 0.0f) RecalculatePlotMolarRatio();
+    FitLeftLim = storedLeft;
+    FitRightLim = storedRight;
+  }
   if (ExperimentType == MULTISEDEQ) CalculateStretch();
   SetFitLeftLimIndices();
   SetFitRightLimIndices();

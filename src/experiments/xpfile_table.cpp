@@ -314,6 +314,18 @@ bool XpLines::NextPair(int& k, double& v) {
   return true;
 }
 
+void XpAppendFixed(std::string& out, double v, bool asFloat) {
+  std::string text;
+  for (int decimals = 6; decimals <= 20; ++decimals) {
+    text.clear();
+    AppendFixed(text, v, decimals);
+    double back = 0.0;
+    if (XpLeadingNumber(text, back) && (asFloat ? static_cast<float>(back) == static_cast<float>(v) : back == v))
+      break;
+  }
+  out += text;
+}
+
 void XpAppendItem(std::string& out, const XpItem& it) {
   double v = 0.0;
   if (it.f) v = *it.f;
@@ -321,7 +333,7 @@ void XpAppendItem(std::string& out, const XpItem& it) {
   if (it.i) v = *it.i;
   if (it.b) v = *it.b ? 1.0 : 0.0;
   switch (it.fmt) {
-    case XpFmt::Fixed: AppendFixed(out, v, 6); break;
+    case XpFmt::Fixed: XpAppendFixed(out, v, it.f != nullptr); break;
     case XpFmt::Sci: AppendScientific(out, v, 6); break;
     case XpFmt::Int: out += std::to_string(static_cast<long long>(v)); break;
   }

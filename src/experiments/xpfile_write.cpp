@@ -14,9 +14,9 @@
 
 namespace {
 
-std::string FormatFixed(double v) {
+std::string FormatFixed(float v) {
   std::string s;
-  AppendFixed(s, v, 6);
+  XpAppendFixed(s, v, true);
   return s;
 }
 

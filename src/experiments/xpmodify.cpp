@@ -16,6 +16,7 @@
 #include "kit/winutil.h"
 #include "parameters/modelstate.h"
 #include "parameters/ormodels.h"
+#include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
 #include "shell/zeziwindow.h"
 
@@ -69,7 +70,7 @@ const char* MethodText(EXPERIMENTTYPE t) {
 struct Snapshot {
   ROTORTYPE rotor;
   bool stretchMC, stretchTI, pbf, original, normalize;
-  float pbfMin, pbfMax, temperature, vbar;
+  float pbfMin, pbfMax, temperature, vbar, meniscus, bottom;
 };
 
 // The file name of the earliest scan when the experiment has a file list; a data-less template
@@ -420,6 +421,25 @@ static void Consequences(ZEZIWindow* w, CExperiment& e, const Snapshot& snap, bo
     e.UpdateResMF(true);
     w->CmUpdateView();
   }
+  // A meniscus or bottom typed across the fit window takes the window in, as every load of the
+  // experiment does: the window fitted is the one a save reopens. Said when it moves.
+  if (e.ExperimentType == SEDVELOCITY || e.ExperimentType == SEDEQUILIBRIUM || e.ExperimentType == MULTISEDEQ) {
+    if ((e.Meniscus != snap.meniscus || e.Bottom != snap.bottom) && e.FitLeftLim != 0.0f && e.FitRightLim != 0.0f) {
+      const float left = e.FitLeftLim, right = e.FitRightLim;
+      e.SetFitLeftLimIndices();
+      e.SetFitRightLimIndices();
+      if (e.FitLeftLim != left || e.FitRightLim != right) {
+        e.UpdateDataMF(true);
+        e.UpdateResMF(true);
+        w->CmUpdateView();
+        w->MessageBox(plat::CFormat("The fit window %.4f to %.4f cm reached beyond meniscus %.4f or bottom %.4f:\n"
+                                    "it is now %.4f to %.4f cm.",
+                                    left, right, e.Meniscus, e.Bottom, e.FitLeftLim, e.FitRightLim)
+                          .c_str(),
+                      "FIT WINDOW", plat::MB_OK);
+      }
+    }
+  }
   if (bMixContiDisc || bGlobMixContiDisc || bMultiWLContiDisc || bFloMultiContiDisc)
     e.MCDNormalEquationsNeedRecalc = true;
   if (e.ExperimentType == ISOTHERM) bIsoConcCorrectionUsed = AnyIsothermAllowsConcCorrection();
@@ -455,7 +475,7 @@ bool ZEZIWindow::ModifyExperiment(int x) {
   ToggleExperimentButton(this, x);
   const Snapshot snap{e.Rotor, e.bCorrectRotorStretchMC, e.bCorrectRotorStretchTI,
                       e.bPartialBoundaryFit, e.bDataIsOriginal, e.bNormalizeSpectroscopyData,
-                      e.PBFsmin, e.PBFsmax, e.fAverageTemperature, e.VBAR};
+                      e.PBFsmin, e.PBFsmax, e.fAverageTemperature, e.VBAR, e.Meniscus, e.Bottom};
   bool refresh = false;
   XTransferStruct& t = XPTransferStruct;
   GeneralFilling(t, e, x);

@@ -161,7 +161,7 @@ class ITCKind : public XpDialogKind {
       e.ITCsyingeconcIniRef = e.ITCSyringConcCorrFactor * e.ITCsyringconc;
       e.ITCcellvolume = rb.F(t.ITCVolumeEdit, e.ITCcellvolume);
       CheckNormalisation(w, e);
-      RescaleRawHeats(e);
+      e.RawHeatsFromNormalised();
       if (e.bITCRecalcConcs) {
         e.RecalculatePlotMolarRatio();
         needRefresh = true;
@@ -223,25 +223,6 @@ class ITCKind : public XpDialogKind {
                   "revised syringe concentration (micromolar)", "ENTER TITRATION INFORMATION")) {
       e.ITCsyringconc = v;
       e.ITCSyringConcCorrFactor = 1.0f;
-    }
-  }
-
-  // Raw heats from the normalised ones at the reference syringe concentration.
-  static void RescaleRawHeats(CExperiment& e) {
-    if (!e.NDAT || e.NFILES < 1 || !e.ppAData || !e.ppAData[1] || !e.ppADataRef ||
-        !e.ppADataRef[1] || !e.ITCinjvol)
-      return;
-    const int n = e.NDAT[1];
-    for (int j = 1; j <= n; ++j) {
-      const float f = 1e-6f * e.ITCsyingeconcIniRef * e.ITCinjvol[j];
-      e.ppADataRef[1][j] = e.ppAData[1][j] * f;
-      if (!e.bWeightWithDataConfidenceLimit) continue;
-      if (e.ppADataRefConfidenceLimitDown && e.ppADataRefConfidenceLimitDown[1] &&
-          e.ppADataConfidenceLimitDown && e.ppADataConfidenceLimitDown[1])
-        e.ppADataRefConfidenceLimitDown[1][j] = e.ppADataConfidenceLimitDown[1][j] * f;
-      if (e.ppADataRefConfidenceLimitUp && e.ppADataRefConfidenceLimitUp[1] &&
-          e.ppADataConfidenceLimitUp && e.ppADataConfidenceLimitUp[1])
-        e.ppADataRefConfidenceLimitUp[1][j] = e.ppADataConfidenceLimitUp[1][j] * f;
     }
   }
 

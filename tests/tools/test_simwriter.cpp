@@ -53,8 +53,10 @@ TEST_F(SimWriter, ITCFromPromptsHoldsTheSingleSiteIsothermAndFitsBack) {
   ASSERT_EQ(x->ExperimentType, ITC);
   ASSERT_EQ(x->NDAT[1], 25);
   EXPECT_TRUE(x->VaryITCBaseline);
-  // Exact heats: the closed-form single-site isotherm of the template's titration; the molar
-  // ratio of injection j is the titrant after it over the cell before it.
+  // Exact heats: the closed-form single-site isotherm of the template's titration. The
+  // experiment, read with its concentrations recalculated, shows the molar ratio of injection j
+  // as the titrant after it over the cell after it; the table holds the titrant after it over
+  // the cell before it.
   Titration tt;
   tt.n = 25;
   tt.unmixedNeck = x->bITCUnmixedNeck;
@@ -64,7 +66,7 @@ TEST_F(SimWriter, ITCFromPromptsHoldsTheSingleSiteIsothermAndFitsBack) {
     double c, s, c2, s2;
     StateConcs(tt, j, &c, &s);
     StateConcs(tt, j + 1, &c2, &s2);
-    EXPECT_NEAR(x->ppRData[1][j], s2 / c, 1e-4 * s2 / c) << j;
+    EXPECT_NEAR(x->ppRData[1][j], s2 / c2, 1e-4 * s2 / c2) << j;
   }
   // The table beside the experiment file holds what the reader gives back.
   fs::path table;
@@ -75,6 +77,12 @@ TEST_F(SimWriter, ITCFromPromptsHoldsTheSingleSiteIsothermAndFitsBack) {
   ITCFileData d;
   ASSERT_TRUE(LoadVPITCFileAll(table.string().c_str(), d));
   EXPECT_NEAR(d.NormalisedHeat[5], q[4], 1e-4 * std::fabs(q[0]));
+  for (int j = 1; j <= 25; ++j) {
+    double c, s, c2, s2;
+    StateConcs(tt, j, &c, &s);
+    StateConcs(tt, j + 1, &c2, &s2);
+    EXPECT_NEAR(d.MolarRatio[j], s2 / c, 1e-4 * s2 / c) << j;
+  }
   // Global Fit from log K 5.5 comes back to 6.
   FitConstantFrom(5.5f);
   EXPECT_NEAR(logHetKa, 6.0f, 1e-3);

@@ -43,6 +43,7 @@ TEST_F(XpDialog, RefusalsNameTheFieldAndMeniscusStaysBelowBottom) {
   struct Case {
     std::vector<std::pair<int, std::string>> set;
     const char* says;  // empty: accepted
+    bool movesWindow = false;  // the meniscus typed takes the fit window in, and says so
   } cases[] = {
       {{{469, "abc"}}, "Invalid Entry\nmeniscus (cm): \"abc\" is not a number"},
       {{{458, "x1"}}, "Invalid Entry\nv-bar (ml/g): \"x1\" is not a number"},
@@ -66,7 +67,7 @@ TEST_F(XpDialog, RefusalsNameTheFieldAndMeniscusStaysBelowBottom) {
       {{{689, "1e30"}}, "Rotor type: 1e+30 must be 0, 4 or 8"},
       {{{477, "2.5"}}, "Centerpiece: 2.5 must be a whole number from 0 to 6"},
       {{{460, "0.01002"}, {736, "-5"}, {459, "1.0"}, {689, "4"}, {477, "0"}}, ""},
-      {{{469, "6.02"}, {470, "7.2"}}, ""},
+      {{{469, "6.02"}, {470, "7.2"}}, "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);
@@ -77,10 +78,15 @@ TEST_F(XpDialog, RefusalsNameTheFieldAndMeniscusStaysBelowBottom) {
     } else {
       hb().expectDialog("399", c.set);
     }
+    if (c.movesWindow) hb().expectMessageBox("FIT WINDOW", plat::IDOK);
     W().CmModifyExperiment(1);
     EXPECT_EQ(hb().pendingAnswers(), 0u);
     if (*c.says) EXPECT_TRUE(Seen(c.says));
   }
+  // The window starts 0.005 cm right of the meniscus, as a load of the experiment puts it.
+  EXPECT_TRUE(Seen("The fit window 6.0200 to 6.8950 cm reached beyond meniscus 6.0200 or bottom 7.2000:\n"
+                   "it is now 6.0250 to 6.8950 cm."));
+  EXPECT_FLOAT_EQ(x->FitLeftLim, 6.025f);
   EXPECT_FLOAT_EQ(x->Meniscus, 6.02f);
   EXPECT_FLOAT_EQ(x->fBufferViscosity, 0.001002f);
   EXPECT_FLOAT_EQ(x->fAverageTemperature, -5.0f);
@@ -106,9 +112,11 @@ TEST_F(XpDialog, HiddenFieldsAreNotCheckedAndUntouchedValuesKeepTheirDigits) {
   EXPECT_FLOAT_EQ(x->xConcentrationFactor, 1.23456f);
   EXPECT_DOUBLE_EQ(x->ExperimentalNoise, 0.00003);
   EXPECT_STREQ(x->Comment, "edited");
-  // A typed value is taken as typed.
+  // A typed value is taken as typed; a meniscus typed inside the fit window takes the window in.
   hb().expectDialog("399", {{469, "6.1"}, {471, "0.02"}});
+  hb().expectMessageBox("FIT WINDOW", plat::IDOK);
   W().CmModifyExperiment(1);
+  EXPECT_FLOAT_EQ(x->FitLeftLim, 6.105f);
   EXPECT_FLOAT_EQ(x->Meniscus, 6.1f);
   EXPECT_DOUBLE_EQ(x->ExperimentalNoise, 0.02);
 }

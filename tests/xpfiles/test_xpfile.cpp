@@ -11,22 +11,23 @@
 
 namespace {
 
-// Gives every field of the line table a value that differs from its default, in a form that
-// survives "%f" (six decimals) and "%e".
+// Gives every field of the line table a value that differs from its default: the fixed-point
+// ones with more digits than six decimals hold (a typed buffer viscosity of 0.0099198 P, the last
+// lag of a DLS window at log10 -2.1249387), the others in a form "%e" keeps.
 void Scramble(CExperiment& x) {
   int n = 0;
   for (const XpItem& it : XpTableItems(x, 4, 112)) {
     ++n;
     if (it.readOnly) continue;
-    if (it.f) *it.f = (it.fmt == XpFmt::Sci) ? 1.25e-5f * n : 0.5f + 0.125f * n;
-    if (it.d) *it.d = 0.25 + 0.0625 * n;
+    if (it.f) *it.f = (it.fmt == XpFmt::Sci) ? 1.25e-5f * n : 0.5f + 0.1234567f * n;
+    if (it.d) *it.d = 0.25 + 0.0123456789 * n;
     if (it.i) *it.i = (it.line == 29) ? 4 : (it.line == 84 && x.ExperimentType != ITC) ? 0 : 1;
     if (it.b) *it.b = !*it.b;
   }
   x.Meniscus = 6.05f;  // inside the data so the fit window stays sensible
   x.Bottom = 6.85f;
-  x.FitLeftLim = 6.1f;
-  x.FitRightLim = 6.8f;
+  x.FitLeftLim = 6.1000004f;
+  x.FitRightLim = 6.7999997f;
   x.fAverageTemperature = 21.5f;
   x.Rotor = EIGHTHOLE;
   x.bCorrectRotorStretchTI = x.bCorrectRotorStretchMC = false;
@@ -41,7 +42,8 @@ void Scramble(CExperiment& x) {
   std::snprintf(x.Comment, 1000, "run 7, cell 2: A_B #3 / pH 7.4");
 }
 
-// Every table item of `a` equals the one of `b` to the written precision.
+// Every table item of `a` equals the one of `b`: a fixed-point one exactly, one in "%e" to its
+// six digits.
 void ExpectSameItems(CExperiment& a, CExperiment& b) {
   auto ia = XpTableItems(a, 4, 112);
   auto ib = XpTableItems(b, 4, 112);
@@ -49,11 +51,15 @@ void ExpectSameItems(CExperiment& a, CExperiment& b) {
   for (size_t k = 0; k < ia.size(); ++k) {
     SCOPED_TRACE(std::string("line ") + std::to_string(ia[k].line) + " " + ia[k].label);
     if (ia[k].readOnly) continue;
-    if (ia[k].f) {
+    if (ia[k].f && ia[k].fmt == XpFmt::Fixed) {
+      EXPECT_EQ(*ia[k].f, *ib[k].f);
+    } else if (ia[k].f) {
       EXPECT_NEAR(*ia[k].f, *ib[k].f, 1e-6 + 1e-6 * std::fabs(*ia[k].f));
     }
-    if (ia[k].d) {
-      EXPECT_NEAR(*ia[k].d, *ib[k].d, 1e-6);
+    if (ia[k].d && ia[k].fmt == XpFmt::Fixed) {
+      EXPECT_EQ(*ia[k].d, *ib[k].d);
+    } else if (ia[k].d) {
+      EXPECT_NEAR(*ia[k].d, *ib[k].d, 1e-6 * std::fabs(*ia[k].d));
     }
     if (ia[k].i) {
       EXPECT_EQ(*ia[k].i, *ib[k].i);
@@ -83,6 +89,10 @@ TEST_F(XpFileTest, RoundTripOfEveryScanTypeKeepsEveryField) {
     extra += NEXTRACONCS + NEXTRACONCS * ((t == SEDVELOCITY) ? 1 : a->NFILES);
     EXPECT_EQ(lines.size(), 113u - 2u + extra) << "the items 43, 44 stand for their blocks";
     EXPECT_EQ(lines[1], "run 7, cell 2: A_B #3 / pH 7.4");
+    // The digits a value needs, and six decimals where they hold it, as before.
+    EXPECT_EQ(lines[12], "6.1000004 (FitLeftLim)");
+    EXPECT_EQ(lines[13], "6.7999997 (FitRightLim)");
+    EXPECT_EQ(lines[6], "6.050000 (Meniscus)");
     CExperiment b;
     ASSERT_TRUE(b.ReloadExperiment(nullptr, path.c_str()));
     EXPECT_EQ(b.ExperimentType, t);
