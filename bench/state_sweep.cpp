@@ -142,15 +142,16 @@ void WriteTitration(const fs::path& path) {
   WriteITCDatFile(path.c_str(), n, ratio.data(), heat.data(), vol.data(), syr.data(), cell.data());
 }
 
-// An intensity autocorrelation of one species decaying with 1/tau = 2e4 /s, 40 lags from 1 µs
-// to 10 ms evenly in log10, with a small alternating deviation.
+// An intensity autocorrelation decaying with 2 Gamma = 5e4 /s, 40 lags evenly in log10 from 1 µs
+// to 10 ms, written as the file's lag column takes them (ms), with a small alternating
+// deviation. The single species' s floated alone (D follows s at its fixed M) converges.
 void WriteDLS(const fs::path& path) {
   const int n = 40;
   std::vector<float> lag(n + 1), g2(n + 1);
   for (int i = 1; i <= n; ++i) {
-    lag[i] = static_cast<float>(-6.0 + 4.0 * (i - 1) / (n - 1));
-    const double t = std::pow(10.0, lag[i]);
-    g2[i] = static_cast<float>(0.8 * std::exp(-2 * 2e4 * t) + (i % 2 ? 0.002 : -0.002));
+    const double t = std::pow(10.0, -6.0 + 4.0 * (i - 1) / (n - 1));
+    lag[i] = static_cast<float>(std::log10(t * 1e3));
+    g2[i] = static_cast<float>(0.8 * std::exp(-5e4 * t) + (i % 2 ? 0.002 : -0.002));
   }
   SaveCurveInDLSFormat(path.c_str(), n, lag.data(), g2.data(), "dls", 20.0f, 300, 100.0f, 1.33f, 1.0f, 90.0f,
                        6.328e-5f, false);
@@ -174,7 +175,7 @@ std::string StateScript(const std::string& state, const fs::path& base) {
   if (state == "dls") {
     const std::string file = (base / "scatter.dlsdat").string();
     return "open \"" + file + "\"\ndialog 694 press 1\nsave \"" + file + ".xp\"\ncommand 298\n"
-           "dialog 306 403=1 404=1 press 1\ncommand 212\ncommand 215\n";
+           "dialog 306 404=1 press 1\ncommand 212\ncommand 215\n";
   }
   return "";
 }
@@ -282,7 +283,7 @@ void AddLabelledLines(State& s, const std::string& text, const std::function<std
     }
     const std::string name = prefix + (section.empty() ? "" : section + " ") + label;
     const int k = ++seen[name];
-    const std::string part = partOf(section + "|" + label);
+    const std::string part = partOf(section + "|" + label + "|" + value);
     if (part.empty()) continue;
     s[part + "|" + name + (k > 1 ? "#" + std::to_string(k) : "")] = value;
   }
@@ -336,12 +337,16 @@ State DumpState(plat::script::Runner& r, const fs::path& dir) {
       const std::string section = key.substr(0, key.find('|'));
       if (section == "parameter file:") return "";
       if (section == "model:") return "model";
-      if (section == "experiments:") return "files";
+      // the experiment list: its lines have no label; the settings after it have theirs
+      // the experiment list ("1 1 xp1.xp" ... "-1 0 end"); the settings after it
+      if (section == "experiments:")
+        return key.find(".xp") != std::string::npos || key.find(" end") != std::string::npos ? "files" : "settings";
       return "settings";
     }, "cfg ");
     int line = 0;
     AddLabelledLines(s, untemp(ReadFile(path + "_PAR")), [&line](const std::string& key) -> std::string {
-      const std::string label = key.substr(key.find('|') + 1);
+      const size_t bar = key.find('|');
+      const std::string label = key.substr(bar + 1, key.find('|', bar + 1) - bar - 1);
       if (++line == 1) return "model";
       if (label.find("# of parameter") != std::string::npos) return "model";
       return IsFlagLabel(label) ? "flags" : "values";
@@ -382,7 +387,8 @@ State DumpState(plat::script::Runner& r, const fs::path& dir) {
       s["files|" + xp + "data file " + std::to_string(f)] = e->ppDataFileNames[f] ? e->ppDataFileNames[f] : "";
     AddLabelledLines(s, e->FormatExperimentFile(e->ExperimentFileName ? e->ExperimentFileName : "x.xp"),
                      [](const std::string& key) -> std::string {
-                       const std::string l = Lower(key.substr(key.find('|') + 1));
+                       const size_t bar = key.find('|');
+                       const std::string l = Lower(key.substr(bar + 1, key.find('|', bar + 1) - bar - 1));
                        if (l.find("file") != std::string::npos && l.find("name") != std::string::npos) return "files";
                        if (l.find("fit") != std::string::npos && (l.find("lim") != std::string::npos || l.find("range") != std::string::npos))
                          return "window";
@@ -464,7 +470,7 @@ std::set<std::string> Purpose(int id, const std::string& text) {
   auto in = [id](std::initializer_list<int> l) { return std::find(l.begin(), l.end(), id) != l.end(); };
   // whole configurations, experiments added, removed, reordered or generated
   if (in({804, 965, 718, 716, 805, 523, 239, 956, 214, 1012, 1013, 1014, 1015, 1016, 1017, 579, 580, 581, 582, 1019,
-          928, 230}))
+          928, 230, 530}))
     return all;
   if (in({200, 236, 298, 514, 735, 905, 936, 166, 167, 176})) return load;
   if (in({215, 516, 818, 958, 959})) return fit;   // fits (and the optimizers, which start one)
@@ -473,10 +479,12 @@ std::set<std::string> Purpose(int id, const std::string& text) {
   if (in({587, 589, 590})) return {"bounds", "result"};
   if (in({517, 207, 208, 566})) return {"window", "result", "distribution", "values", "fields"};
   if (in({518, 960, 201, 598})) return {"data", "result", "fields", "values", "distribution"};
-  if (in({803, 524, 548, 819})) return {"files", "settings"};  // saved under a new name
+  if (in({803, 524, 548, 819})) return {"files", "settings", "result"};  // saved under a new name
+  if (in({248, 817, 247, 130, 1036})) return {"settings", "result"};  // solver and loading settings
   if (in({687})) return {"distribution", "result"};
   if (in({596, 806})) return {"settings", "result"};
-  if (in({711, 294, 295, 542, 1020})) return {"settings", "result"};
+  if (in({294, 295, 542})) return {"settings", "values", "result"};  // the choice is kept with the parameters
+  if (in({711, 1020})) return {"settings", "result"};
   // the model menu: every interaction model, the distributions and the species modes
   if (in({267, 175, 197, 198, 228, 229, 340, 348, 357, 358, 359, 395, 481, 513, 520, 521, 522, 539, 540, 546, 549,
           553, 563, 567, 568, 569, 575, 683, 684, 739, 888, 906, 931, 935, 941, 947, 1022, 1084, 527, 529, 544}))
@@ -526,6 +534,14 @@ int RunJob(plat::script::Runner& r, const Job& j, const fs::path& work, const fs
       cancelled = reached = true;
       cancelledWhat = std::string(KindName(kind)) + " \"" + Oneline(q.caption, 40) + "\": " + Oneline(q.text, 80);
       return Cancel(kind, q);
+    }
+    // A Yes/No question asked again with the same text ("check another set of chromophores?")
+    // takes No the second time: the first Yes took the path it opens.
+    if (kind == Answer::Kind::MessageBox && (q.style & plat::MB_TYPEMASK) == plat::MB_YESNO &&
+        ++quits["box " + q.text] > 1) {
+      Answer a = Accept(kind, q, work, asked);
+      a.button = plat::IDNO;
+      return a;
     }
     // A prompt that names its way out ("s-value (0 to quit):") takes its suggestion once, then
     // that way out: a calculator asking again is no loop.
@@ -579,7 +595,13 @@ struct Outcome {
 std::vector<Change> Classify(int id, const std::string& text, const State& before, const State& after,
                              const std::string& messages) {
   const std::set<std::string> purpose = Purpose(id, text);
-  const std::string said = Lower(messages);
+  // what the command said: the texts of its boxes and prompts (a dialog's caption names no change)
+  std::string said;
+  {
+    std::istringstream in(messages);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("box\t", 0) == 0 || line.rfind("input\t", 0) == 0) said += Lower(line.substr(line.rfind('\t') + 1)) + "\n";
+  }
   std::vector<Change> out;
   std::set<std::string> keys;
   for (const auto& [k, v] : before) keys.insert(k);
