@@ -606,7 +606,7 @@ std::vector<Change> Classify(int id, const std::string& text, const State& befor
   std::set<std::string> keys;
   for (const auto& [k, v] : before) keys.insert(k);
   for (const auto& [k, v] : after) keys.insert(k);
-  bool other = false;
+
   for (const std::string& k : keys) {
     const auto b = before.find(k), a = after.find(k);
     const std::string bv = b == before.end() ? "(none)" : b->second, av = a == after.end() ? "(none)" : a->second;
@@ -620,14 +620,31 @@ std::vector<Change> Classify(int id, const std::string& text, const State& befor
       for (const std::string& w : PartWords(part)) named = named || said.find(w) != std::string::npos;
       // the label's own words (the field or parameter)
       std::string label = name.substr(name.rfind(' ') == std::string::npos ? 0 : name.rfind(' ') + 1);
-      if (label.size() > 3 && said.find(label) != std::string::npos) named = true;
+      if ((part == "fields" || part == "values" || part == "flags" || part == "settings") && label.size() > 3 &&
+          said.find(label) != std::string::npos)
+        named = true;
       c.cls = part == "result" ? "" : named ? "said" : "FAULT";
     }
-    if (part != "result") other = true;
     out.push_back(c);
   }
-  for (Change& c : out)
-    if (c.cls.empty()) c.cls = other ? "follows" : "FAULT";
+  // A result line or the distribution follows any other change the command was for or said (a
+  // distribution recomputed on data whose noise the command said it removed); an experiment's
+  // fitted linear parameters (loading, baseline) follow a fit the command was for or said.
+  bool moved = false, refit = false;
+  for (const Change& c : out) {
+    const std::string part = c.key.substr(0, c.key.find('|'));
+    if (c.cls == "FAULT" || c.cls.empty() || part == "result" || part == "distribution") continue;
+    moved = true;
+    refit = refit || part == "values";
+  }
+  for (Change& c : out) {
+    const std::string part = c.key.substr(0, c.key.find('|'));
+    if (c.cls.empty()) c.cls = moved ? "follows" : "FAULT";
+    else if (c.cls == "FAULT" && part == "distribution" && moved) c.cls = "follows";
+    else if (c.cls == "FAULT" && part == "fields" && refit &&
+             (c.key.find("LocalConcentrations") != std::string::npos || c.key.find("Baseline") != std::string::npos))
+      c.cls = "follows";
+  }
   return out;
 }
 
