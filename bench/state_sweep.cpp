@@ -765,7 +765,7 @@ int ServeState(const std::string& state, const std::vector<Command>& commands, c
       fs::remove_all(work);  // the path asked fewer questions than this one cancels
       continue;
     }
-    if (j.K == 0 && r.verdict == "ends")
+    if (j.K == 0 && (r.verdict == "ends" || r.verdict == "quit"))
       for (int k = 1; k <= std::min(r.cancellable, o.deepest); ++k) queue.push_back({j.cmd, k});
     if (r.verdict == "ends" && fs::exists(work / "after"))
       r.changes = Classify(j.cmd.id, j.cmd.text, before, ReadState(work / "after"), ReadFile(work / "messages"));
@@ -863,7 +863,9 @@ int main(int argc, char** argv) {
         t["said"] += std::atoi(f[4].c_str());
         t["follows"] += std::atoi(f[5].c_str());
         t["FAULT"] += std::atoi(f[6].c_str());
-        if (v != "ends" && v != "quit") bad[s + " " + f[0] + " " + text.substr(0, 40) + " K=" + f[1]].push_back(f[2]);
+        // a quit after a Cancel (the Cancel of Exit's save dialog) is listed too
+        if (v != "ends" && (v != "quit" || K > 0))
+          bad[s + " " + f[0] + " " + text.substr(0, 40) + " K=" + f[1]].push_back(f[2] + (f[9].empty() ? "" : ", cancelled " + f[9]));
       } else if (f.size() >= 3 && f[1] == "FAULT") {
         std::string key = f[2];
         // one line per command and state part (the result lines grouped)
