@@ -83,10 +83,13 @@ void Walk(FloatWalk& w) {
     w.E(e.FitITCLocalIncompB, true);
     w.E(e.FitITCLocalIncompC, true);
     w.E(e.FitITCLocalIncompD, true);
+    // Extinction coefficients float only beside data that has them: with only DLS or ITC data
+    // the flags are not recorded, and a restore leaves them as the user set them (they take
+    // effect again once such data is loaded).
     const bool ext = !bAllXpDLS && !bAllXpITC;
-    w.E(e.bVaryExtinctionCoeffA, ext);
-    w.E(e.bVaryExtinctionCoeffB, ext);
-    w.E(e.bVaryExtinctionCoeffC, ext);
+    w.E(e.bVaryExtinctionCoeffA, ext, ext);
+    w.E(e.bVaryExtinctionCoeffB, ext, ext);
+    w.E(e.bVaryExtinctionCoeffC, ext, ext);
     w.E(e.bFitDLSCoherenceAreas, true);
     if (bXpContainAnisotropy && e.ExperimentType == ANISOTROPY && e.bLocalAnisotropySpecies &&
         e.pFitLocalAnisotropySpecies)

@@ -186,6 +186,30 @@ TEST_F(FloatStore, RoundTripClearsFlagsWhoseRecordingConditionFails) {
   VarylogHetKa = 0;
 }
 
+// The extinction flags are recorded only beside data with extinctions; with only DLS (or only
+// ITC) data a round trip (the constraints entry, an error-surface search) leaves them as set,
+// and beside velocity data it records and restores them.
+TEST_F(FloatStore, ExtinctionFlagsSurviveARoundTripWithOnlyDlsData) {
+  struct Case {
+    bool allDls, allItc;
+  };
+  for (const Case c : {Case{true, false}, Case{false, true}, Case{false, false}}) {
+    CExperiment* e = Put(1);
+    e->ExperimentType = c.allDls ? DLS : c.allItc ? ITC : SEDVELOCITY;
+    bAllXpDLS = c.allDls;
+    bAllXpITC = c.allItc;
+    e->bVaryExtinctionCoeffA = true;
+    e->bVaryExtinctionCoeffB = false;
+    ASSERT_TRUE(RememberWhatToFloat());
+    e->bVaryExtinctionCoeffB = true;  // changed in between: put back only where recorded
+    RestoreWhatToFloat();
+    EXPECT_TRUE(e->bVaryExtinctionCoeffA) << c.allDls << c.allItc;
+    EXPECT_EQ(e->bVaryExtinctionCoeffB, c.allDls || c.allItc) << c.allDls << c.allItc;
+    ppAllExperiments[1] = nullptr;
+  }
+  bAllXpDLS = bAllXpITC = false;
+}
+
 TEST_F(FloatStore, BoundsClampByLabelAndReportTheHitSide) {
   bHetABC = true;
   VarylogHetKa = 1;

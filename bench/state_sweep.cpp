@@ -1,0 +1,899 @@
+// The state sweep: every command of the command table, from a few states of the program
+// (nothing loaded; the example fitted; an ITC titration fitted; a c(s) of the example fitted; a
+// DLS data set fitted), down every answer path: each question's suggestion taken (K = 0), and a
+// Cancel at the K-th question that can be cancelled (the questions before it answered with
+// their suggestion, every one after it cancelled too). The whole state of the open analysis is
+// written down before the command and after it, and every difference is classed:
+//   purpose   a part of the state the command is meant to change (the table Purpose below)
+//   said      the command showed a message naming the change
+//   follows   a result line that moved with a change of another class
+//   FAULT     none of these
+// A run is also classed: ends, quit (the command ended the program), crashed (a signal),
+// loop (more than kBound questions on one path, or no end within the wall-clock deadline), or
+// past-cap (still computing at the processor limit).
+//
+// Each state is made once, in a process of its own; every run is a child forked from it, so
+// that a fitted state costs one fit. The state written down:
+//   values        the parameter file (every parameter of the model) and the fit vector at full
+//                 precision, labelled as the fit labels it
+//   flags         the fit flags of the parameter file
+//   bounds        the constraint records (label, minimum, maximum, slot) and the switch
+//   model         the model of the configuration and the parameter file
+//   settings      the rest of the configuration (solver settings, links)
+//   fields        every line of each experiment's file as the writer would write it
+//   window        each experiment's fit limits (full precision), per-scan limit indices and the
+//                 excluded points
+//   files         the experiments' file names, data file names, scans and points
+//   data          a digest of each experiment's data
+//   distribution  the distribution table as "Copy Distribution Table" copies it
+//   result        the result text of the window (the text of its picture)
+//
+//   build/state_sweep [-j N] [-c CPU_SECONDS] [-w WALL_SECONDS] [-s STATE,...] [-f ID,...]
+//                     [-k DEEPEST] [-o DIR]
+// Not part of CI. Prints one line per run with a change or a bad end, then the table.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "datafiles/dlsdat.h"
+#include "datafiles/itcfiles.h"
+#include "experiments/xpcollection.h"
+#include "experiments/xperimnt.h"
+#include "experiments/xpresulttext.h"
+#include "fitting/fitstate.h"
+#include "fitting/paramvector.h"
+#include "platform/headless/headless.h"
+#include "platform/script/commands.h"
+#include "platform/script/script.h"
+#include "platform/sys/files.h"
+#include "platform/sys/process.h"
+#include "shell/entry.h"
+#include "shell/paths.h"
+
+namespace fs = std::filesystem;
+using plat::headless::Answer;
+using plat::headless::Event;
+
+namespace {
+
+constexpr int kBound = 40;  // questions on one path that make a loop
+const std::string kArmed = "STATE-SWEEP-ARMED";
+const std::string kDone = "STATE-SWEEP-DONE";
+const std::vector<std::string> kStates = {"empty", "example", "itc", "cs", "dls"};
+
+struct Command {
+  int id;
+  std::string text;
+};
+
+std::vector<Command> ReadCommands(const fs::path& def) {
+  std::vector<Command> out;
+  std::ifstream in(def);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("TALVORN_COMMAND(", 0) != 0) continue;
+    Command c;
+    c.id = std::atoi(line.c_str() + 16);
+    const size_t q = line.find('"');
+    c.text = q == std::string::npos ? "" : line.substr(q + 1, line.rfind('"') - q - 1);
+    const size_t tab = c.text.find("\\t");
+    if (tab != std::string::npos) c.text.resize(tab);
+    out.push_back(c);
+  }
+  return out;
+}
+
+fs::path SourceDir() {
+  if (const char* s = std::getenv("TALVORN_SOURCE")) return s;
+  return fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Oneline(std::string t, size_t cut = 90) {
+  for (char& c : t)
+    if (c == '\n' || c == '\t' || c == '\r') c = ' ';
+  return t.size() > cut ? t.substr(0, cut) : t;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// ---- the data of the states ----------------------------------------------------------------
+
+// A titration of 20 injections of 10 µl (100 µM into 10 µM) with single-site heats.
+void WriteTitration(const fs::path& path) {
+  const int n = 20;
+  const double V = kITCTableCellVolume;
+  std::vector<float> ratio(n + 1), heat(n + 1), vol(n + 1, 10.0f), syr(n + 2), cell(n + 2);
+  for (int k = 1; k <= n + 1; ++k) {
+    const double f = std::exp(-10.0 * (k - 1) / V);  // the cell's dilution by overflow
+    cell[k] = static_cast<float>(10.0 * f);
+    syr[k] = static_cast<float>(100.0 * (1 - f));
+  }
+  for (int i = 1; i <= n; ++i) {
+    ratio[i] = syr[i + 1] / cell[i + 1];
+    heat[i] = static_cast<float>(-10.0 / (1 + std::exp(4.0 * (ratio[i] - 1.0))) - 0.3);
+  }
+  WriteITCDatFile(path.c_str(), n, ratio.data(), heat.data(), vol.data(), syr.data(), cell.data());
+}
+
+// An intensity autocorrelation decaying with 2 Gamma = 5e4 /s, 40 lags evenly in log10 from 1 µs
+// to 10 ms, written as the file's lag column takes them (ms), with a small alternating
+// deviation. The single species' s floated alone (D follows s at its fixed M) converges.
+void WriteDLS(const fs::path& path) {
+  const int n = 40;
+  std::vector<float> lag(n + 1), g2(n + 1);
+  for (int i = 1; i <= n; ++i) {
+    const double t = std::pow(10.0, -6.0 + 4.0 * (i - 1) / (n - 1));
+    lag[i] = static_cast<float>(std::log10(t * 1e3));
+    g2[i] = static_cast<float>(0.8 * std::exp(-5e4 * t) + (i % 2 ? 0.002 : -0.002));
+  }
+  SaveCurveInDLSFormat(path.c_str(), n, lag.data(), g2.data(), "dls", 20.0f, 300, 100.0f, 1.33f, 1.0f, 90.0f,
+                       6.328e-5f, false);
+}
+
+// The lines that make a state (every question on the way without a scripted answer takes its
+// suggestion); the state's start-up files.
+std::string StateScript(const std::string& state, const fs::path& base) {
+  const std::string ex = (base / "example").string();
+  if (state == "example") return "dialog 306\ncommand 215\n";
+  if (state == "cs")
+    return "seed 1\ndialog 306\ncommand 520\ndialog 320 405=40 406=0.5 407=15 419=1.2 416=1 413=0.7 press 1\n"
+           "command 212\nmessagebox Yes match \"pre-calculate internally?\"\n"
+           "messagebox No match \"external optimization complete?\"\ncommand 215\n";
+  if (state == "itc") {
+    const std::string table = (base / "titration.dat").string();
+    return "command 267\nopen \"" + table + "\"\ndialog 893 press 1\ninput 100\nsave \"" + table +
+           ".xp\"\ncommand 905\n"
+           "dialog \"A + B <--> AB\" 428=5.5 425=1 908=-8 909=1 press 1\ncommand 212\ncommand 215\n";
+  }
+  if (state == "dls") {
+    const std::string file = (base / "scatter.dlsdat").string();
+    return "open \"" + file + "\"\ndialog 694 press 1\nsave \"" + file + ".xp\"\ncommand 298\n"
+           "dialog 306 404=1 press 1\ncommand 212\ncommand 215\n";
+  }
+  return "";
+}
+
+std::vector<std::string> StateArgs(const std::string& state, const fs::path& base) {
+  if (state == "example" || state == "cs") return {(base / "example" / "twospecies.talvorn").string()};
+  return {};
+}
+
+// ---- the answers ---------------------------------------------------------------------------
+
+Answer Accept(Answer::Kind kind, const Event& q, const fs::path& work, int n) {
+  Answer a;
+  a.kind = kind;
+  switch (kind) {
+    case Answer::Kind::MessageBox: {
+      const unsigned t = q.style & plat::MB_TYPEMASK;
+      a.button = t == plat::MB_YESNO || t == plat::MB_YESNOCANCEL ? plat::IDYES
+                 : t == plat::MB_RETRYCANCEL                       ? plat::IDRETRY
+                 : t == plat::MB_ABORTRETRYIGNORE                  ? plat::IDIGNORE
+                                                                   : plat::IDOK;
+      break;
+    }
+    case Answer::Kind::Input:
+      a.texts = {q.answer.empty() ? "1" : q.answer};
+      break;
+    case Answer::Kind::OpenFile:
+      a.texts = {(work / "example" / "xp1.xp").string()};
+      break;
+    case Answer::Kind::SaveFile: {
+      std::string ext = fs::path(q.text).extension().string();
+      a.texts = {(work / ("saved" + std::to_string(n) + (ext.empty() ? ".txt" : ext))).string()};
+      break;
+    }
+    case Answer::Kind::Dialog:
+      a.buttons = {plat::IDOK};
+      break;
+  }
+  return a;
+}
+
+bool Cancellable(Answer::Kind kind, const Event& q) {
+  if (kind != Answer::Kind::MessageBox) return true;
+  return (q.style & plat::MB_TYPEMASK) != plat::MB_OK;
+}
+
+Answer Cancel(Answer::Kind kind, const Event& q) {
+  Answer a;
+  a.kind = kind;
+  switch (kind) {
+    case Answer::Kind::MessageBox: {
+      const unsigned t = q.style & plat::MB_TYPEMASK;
+      a.button = t == plat::MB_OK ? plat::IDOK : t == plat::MB_YESNO ? plat::IDNO : plat::IDCANCEL;
+      break;
+    }
+    case Answer::Kind::Input:
+      a.button = plat::IDCANCEL;
+      break;
+    case Answer::Kind::OpenFile:
+    case Answer::Kind::SaveFile:
+      break;  // no path: Cancel
+    case Answer::Kind::Dialog:
+      a.buttons = {plat::IDCANCEL};
+      break;
+  }
+  return a;
+}
+
+const char* KindName(Answer::Kind k) {
+  switch (k) {
+    case Answer::Kind::MessageBox: return "box";
+    case Answer::Kind::Input: return "input";
+    case Answer::Kind::OpenFile: return "open";
+    case Answer::Kind::SaveFile: return "save";
+    case Answer::Kind::Dialog: return "dialog";
+  }
+  return "?";
+}
+
+// ---- the state -----------------------------------------------------------------------------
+
+using State = std::map<std::string, std::string>;  // "part|name" -> value
+
+// "value (label)" lines: the label, or the whole line where there is none.
+void AddLabelledLines(State& s, const std::string& text, const std::function<std::string(const std::string&)>& partOf,
+                      const std::string& prefix) {
+  std::istringstream in(text);
+  std::map<std::string, int> seen;
+  std::string section;
+  int lineNo = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++lineNo;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (!line.empty() && line.back() == ':') {
+      section = line;
+      continue;
+    }
+    std::string label, value = line;
+    const size_t open = line.find(" (");
+    if (open != std::string::npos && line.back() == ')') {
+      label = line.substr(open + 2, line.size() - open - 3);
+      value = line.substr(0, open);
+    } else {
+      label = "line " + std::to_string(lineNo);
+    }
+    const std::string name = prefix + (section.empty() ? "" : section + " ") + label;
+    const int k = ++seen[name];
+    const std::string part = partOf(section + "|" + label + "|" + value);
+    if (part.empty()) continue;
+    s[part + "|" + name + (k > 1 ? "#" + std::to_string(k) : "")] = value;
+  }
+}
+
+bool IsFlagLabel(const std::string& label) {
+  const std::string l = Lower(label);
+  return l.find("vary") != std::string::npos ||
+         ((l[0] == 'b' || l[0] == 'i') && l.find("fit") != std::string::npos) ||
+         l.find("fitflag") != std::string::npos || l.rfind("mcdfit", 0) == 0 || l.find("float") != std::string::npos;
+}
+
+std::string Num(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.9g", v);
+  return buf;
+}
+
+// Runs one script line; false when it failed (the error kept).
+bool Line(plat::script::Runner& r, const std::string& line, std::string& error) {
+  std::vector<plat::script::Token> t;
+  if (!plat::script::Tokenize(line, t, error)) return false;
+  if (t.empty()) return true;
+  try {
+    return r.Execute(t, error);
+  } catch (const plat::headless::UnexpectedQuestion& q) {
+    error = q.what();
+    return false;
+  }
+}
+
+fs::path gBase;  // the folder of the state's own files
+
+State DumpState(plat::script::Runner& r, const fs::path& dir) {
+  auto& b = plat::headless::defaultBackend();
+  State s;
+  std::string error;
+  // Configuration and parameter file as the program writes them.
+  const size_t from = b.transcriptSize();
+  Line(r, "command 964", error);
+  std::string path;
+  for (const Event& e : b.transcriptFrom(from))
+    if (e.kind == "clipboard" && e.text.find(".talvorn\n") != std::string::npos) path = e.text.substr(0, e.text.find('\n'));
+  if (!path.empty()) {
+    const std::string stem = fs::path(path).stem().string();
+    auto untemp = [&](std::string text) {
+      for (size_t at; (at = text.find(stem)) != std::string::npos;) text.replace(at, stem.size(), "TMP");
+      return text;
+    };
+    AddLabelledLines(s, untemp(ReadFile(path)), [](const std::string& key) -> std::string {
+      const std::string section = key.substr(0, key.find('|'));
+      if (section == "parameter file:") return "";
+      if (section == "model:") return "model";
+      // the experiment list: its lines have no label; the settings after it have theirs
+      // the experiment list ("1 1 xp1.xp" ... "-1 0 end"); the settings after it
+      if (section == "experiments:")
+        return key.find(".xp") != std::string::npos || key.find(" end") != std::string::npos ? "files" : "settings";
+      return "settings";
+    }, "cfg ");
+    int line = 0;
+    AddLabelledLines(s, untemp(ReadFile(path + "_PAR")), [&line](const std::string& key) -> std::string {
+      const size_t bar = key.find('|');
+      const std::string label = key.substr(bar + 1, key.find('|', bar + 1) - bar - 1);
+      if (++line == 1) return "model";
+      if (label.find("# of parameter") != std::string::npos) return "model";
+      return IsFlagLabel(label) ? "flags" : "values";
+    }, "par ");
+    std::error_code ec;
+    fs::remove(path, ec);
+    fs::remove(path + "_PAR", ec);
+  } else {
+    s["settings|configuration"] = "not written";
+  }
+  // The fit vector at full precision.
+  const int n = SimValuesToOptiPars(0, nullptr);
+  if (n > 0) {
+    std::vector<float> v(n + 1);
+    SimValuesToOptiPars(n, v.data());
+    const std::vector<std::string> labels = ParameterLabels();
+    std::map<std::string, int> seen;
+    for (int k = 1; k <= n; ++k) {
+      std::string l = k - 1 < static_cast<int>(labels.size()) ? labels[k - 1] : "entry " + std::to_string(k);
+      const int d = ++seen[l];
+      s["values|vec " + l + (d > 1 ? "#" + std::to_string(d) : "")] = Num(v[k]);
+    }
+  }
+  // Bounds.
+  s["bounds|switched on"] = bFitWithConstraints ? "1" : "0";
+  for (int k = 1; k <= iConstrainParams; ++k)
+    s["bounds|record " + std::to_string(k)] = std::string(ConstrainParamsNames && ConstrainParamsNames[k] ? ConstrainParamsNames[k] : "?") +
+                                              " [" + Num(ConstrainParamsMin[k]) + ", " + Num(ConstrainParamsMax[k]) + "] slot " +
+                                              std::to_string(ConstrainParamsAbsoluteIndex ? ConstrainParamsAbsoluteIndex[k] : 0);
+  // Experiments.
+  for (int x = 1; ppAllExperiments && x <= iMaxExp; ++x) {
+    CExperiment* e = ppAllExperiments[x];
+    if (!e) continue;
+    const std::string xp = "xp" + std::to_string(x) + " ";
+    s["files|" + xp + "file"] = e->ExperimentFileName ? e->ExperimentFileName : "";
+    s["files|" + xp + "scans"] = std::to_string(e->NFILES);
+    for (int f = 1; e->ppDataFileNames && f <= e->NFILES; ++f)
+      s["files|" + xp + "data file " + std::to_string(f)] = e->ppDataFileNames[f] ? e->ppDataFileNames[f] : "";
+    AddLabelledLines(s, e->FormatExperimentFile(e->ExperimentFileName ? e->ExperimentFileName : "x.xp"),
+                     [](const std::string& key) -> std::string {
+                       const size_t bar = key.find('|');
+                       const std::string l = Lower(key.substr(bar + 1, key.find('|', bar + 1) - bar - 1));
+                       if (l.find("file") != std::string::npos && l.find("name") != std::string::npos) return "files";
+                       if (l.find("fit") != std::string::npos && (l.find("lim") != std::string::npos || l.find("range") != std::string::npos))
+                         return "window";
+                       return "fields";
+                     }, xp);
+    s["window|" + xp + "FitLeftLim"] = Num(e->FitLeftLim);
+    s["window|" + xp + "FitRightLim"] = Num(e->FitRightLim);
+    s["fields|" + xp + "active"] = e->bIsActive ? "1" : "0";
+    std::string lims, excl;
+    for (int f = 1; f <= e->NFILES; ++f) {
+      if (e->pFitLeftLimInd) lims += std::to_string(e->pFitLeftLimInd[f]) + "-";
+      if (e->pFitRightLimInd) lims += std::to_string(e->pFitRightLimInd[f]) + " ";
+    }
+    s["window|" + xp + "limit indices"] = lims;
+    for (int i = 1; e->piMaskExcludedIsothermDataPoints && e->NDAT && i <= e->NDAT[1]; ++i)
+      if (!e->piMaskExcludedIsothermDataPoints[i]) excl += std::to_string(i) + " ";
+    s["window|" + xp + "excluded"] = excl;
+    double digest = 0;
+    int points = 0;
+    for (int f = 1; e->NDAT && e->ppAData && f <= e->NFILES; ++f)
+      for (int i = 1; e->ppAData[f] && i <= e->NDAT[f]; ++i, ++points)
+        digest += (f * 3 + i % 11) * static_cast<double>(e->ppAData[f][i]) + (e->ppRData && e->ppRData[f] ? e->ppRData[f][i] : 0);
+    s["data|" + xp + "digest"] = std::to_string(points) + " points, " + Num(digest);
+  }
+  // The distribution as the copy puts it on the clipboard.
+  const size_t from2 = b.transcriptSize();
+  Line(r, "command 274", error);
+  std::string table = "none";
+  for (const Event& e : b.transcriptFrom(from2))
+    if (e.kind == "clipboard") table = e.text;
+  s["distribution|table"] = std::to_string(table.size()) + " bytes, hash " + std::to_string(std::hash<std::string>()(table));
+  // The result text of each experiment as its panel shows it (the optimizer's counters on line
+  // 0 count evaluations: they are no state of the analysis).
+  std::vector<std::string> texts;
+  for (int x = 1; ppAllExperiments && x <= iMaxExp; ++x) {
+    if (!ppAllExperiments[x]) continue;
+    XpResultText t;
+    ppAllExperiments[x]->BuildGlobalText(t, false);
+    for (int l = kGlobSsrLine; l < kResultLines; ++l) texts.push_back("xp" + std::to_string(x) + " " + t.line[l]);
+    for (const std::string& c : t.conc) texts.push_back("xp" + std::to_string(x) + " " + c);
+  }
+  std::map<std::string, int> count;
+  for (const std::string& t : texts) count[t]++;
+  // each text once (a text drawn again over itself is the same text), keyed by itself: a
+  // changed line is one text gone and one come
+  for (const auto& [t, c] : count) s["result|" + t] = "shown";
+  // The run's own folder (each run works in a copy of the state's) named alike.
+  for (const std::string own : {fs::path(dir).string(), gBase.string()})
+    for (auto& [key, v] : s)
+      for (size_t at; !own.empty() && (at = v.find(own)) != std::string::npos;) v.replace(at, own.size(), "<WORK>");
+  return s;
+}
+
+void WriteState(const State& s, const fs::path& p) {
+  std::ofstream out(p);
+  for (const auto& [k, v] : s) out << k << '\t' << v << '\n';
+}
+
+State ReadState(const fs::path& p) {
+  State s;
+  std::ifstream in(p);
+  for (std::string line; std::getline(in, line);) {
+    const size_t tab = line.find('\t');
+    if (tab != std::string::npos) s[line.substr(0, tab)] = line.substr(tab + 1);
+  }
+  return s;
+}
+
+// ---- what each command is for ---------------------------------------------------------------
+
+// The parts of the state a command is meant to change (a load changes the files, the fields, the
+// fit window, the data and the result text; a model selection the model and its parameters ...).
+std::set<std::string> Purpose(int id, const std::string& text) {
+  const std::set<std::string> all = {"values", "flags", "bounds", "model", "settings", "fields", "window", "files", "data", "distribution", "result"};
+  const std::set<std::string> load = {"files", "fields", "window", "data", "result", "settings", "values", "flags", "distribution"};
+  const std::set<std::string> fit = {"values", "fields", "distribution", "result"};
+  const std::set<std::string> model = {"model", "values", "flags", "settings", "result", "distribution", "fields"};
+  const std::set<std::string> params = {"values", "flags", "fields", "result", "distribution", "settings"};
+  auto in = [id](std::initializer_list<int> l) { return std::find(l.begin(), l.end(), id) != l.end(); };
+  // whole configurations, experiments added, removed, reordered or generated
+  if (in({804, 965, 718, 716, 805, 523, 239, 956, 214, 1012, 1013, 1014, 1015, 1016, 1017, 579, 580, 581, 582, 1019,
+          928, 230, 530}))
+    return all;
+  if (in({200, 236, 298, 514, 735, 905, 936, 166, 167, 176})) return load;
+  if (in({215, 516, 818, 958, 959})) return fit;   // fits (and the optimizers, which start one)
+  if (in({213, 536, 688})) return {"values", "fields", "distribution", "result"};  // runs: the linear parameters
+  if (in({212, 525, 515, 713, 218, 165, 217, 526, 551, 817, 1085})) return params;
+  if (in({587, 589, 590})) return {"bounds", "result"};
+  if (in({517, 207, 208, 566})) return {"window", "result", "distribution", "values", "fields"};
+  if (in({518, 960, 201, 598})) return {"data", "result", "fields", "values", "distribution"};
+  if (in({803, 524, 548, 819})) return {"files", "settings", "result"};  // saved under a new name
+  if (in({248, 817, 247, 130, 1036})) return {"settings", "result"};  // solver and loading settings
+  if (in({687})) return {"distribution", "result"};
+  if (in({596, 806})) return {"settings", "result"};
+  if (in({294, 295, 542})) return {"settings", "values", "result"};  // the choice is kept with the parameters
+  if (in({711, 1020})) return {"settings", "result"};
+  // the model menu: every interaction model, the distributions and the species modes
+  if (in({267, 175, 197, 198, 228, 229, 340, 348, 357, 358, 359, 395, 481, 513, 520, 521, 522, 539, 540, 546, 549,
+          553, 563, 567, 568, 569, 575, 683, 684, 739, 888, 906, 931, 935, 941, 947, 1022, 1084, 527, 529, 544}))
+    return model;
+  (void)text;
+  return {};  // copies, displays, saves, error analyses, preferences: nothing of the analysis
+}
+
+// Words that a message naming a change of each part holds.
+std::vector<std::string> PartWords(const std::string& part) {
+  if (part == "values") return {"parameter", "value"};
+  if (part == "flags") return {"float", "fixed", "fit flag"};
+  if (part == "bounds") return {"constraint", "bound"};
+  if (part == "window") return {"range", "limit", "window", "exclu"};
+  if (part == "files") return {"experiment", "file", "remov", "load"};
+  if (part == "data") return {"data", "noise", "scan"};
+  if (part == "distribution") return {"distribution"};
+  if (part == "model") return {"model"};
+  return {};
+}
+
+// ---- one run ------------------------------------------------------------------------------
+
+struct Job {
+  Command cmd;
+  int K;  // 0: every suggestion taken; K: a Cancel at the K-th cancellable question
+};
+
+// In the forked child: the command, its answers, the state after it.
+int RunJob(plat::script::Runner& r, const Job& j, const fs::path& work, const fs::path& base) {
+  auto& b = plat::headless::defaultBackend();
+  int cancellable = 0, asked = 0, after = 0;
+  bool cancelled = false, armed = false, reached = false;
+  std::string cancelledWhat;
+  std::map<std::string, int> quits;
+  std::ofstream msgs(work / "messages");
+  b.setResponder([&](Answer::Kind kind, const Event& q) -> std::optional<Answer> {
+    if (!armed) return Accept(kind, q, work, 0);
+    ++asked;
+    msgs << KindName(kind) << '\t' << Oneline(q.caption, 200) << '\t' << Oneline(q.text, 2000) << '\n' << std::flush;
+    if (asked > kBound) throw plat::headless::UnexpectedQuestion("LOOP: more than " + std::to_string(kBound) + " questions");
+    if (cancelled) {
+      ++after;
+      return Cancel(kind, q);
+    }
+    if (Cancellable(kind, q) && ++cancellable == j.K) {
+      cancelled = reached = true;
+      cancelledWhat = std::string(KindName(kind)) + " \"" + Oneline(q.caption, 40) + "\": " + Oneline(q.text, 80);
+      return Cancel(kind, q);
+    }
+    // A Yes/No question asked again with the same text ("check another set of chromophores?")
+    // takes No the second time: the first Yes took the path it opens.
+    if (kind == Answer::Kind::MessageBox && (q.style & plat::MB_TYPEMASK) == plat::MB_YESNO &&
+        ++quits["box " + q.text] > 1) {
+      Answer a = Accept(kind, q, work, asked);
+      a.button = plat::IDNO;
+      return a;
+    }
+    // A prompt that names its way out ("s-value (0 to quit):") takes its suggestion once, then
+    // that way out: a calculator asking again is no loop.
+    if (kind == Answer::Kind::Input) {
+      const size_t at = q.text.find(" to quit");
+      if (at != std::string::npos && q.text.rfind('(', at) != std::string::npos && ++quits[q.text] > 1) {
+        Answer a = Accept(kind, q, work, asked);
+        a.texts = {q.text.substr(q.text.rfind('(', at) + 1, at - q.text.rfind('(', at) - 1)};
+        return a;
+      }
+    }
+    return Accept(kind, q, work, asked);
+  });
+  // The OK-only boxes come through autoack: they are messages too.
+  const size_t from = b.transcriptSize();
+  std::string error;
+  armed = true;
+  const bool ok = Line(r, "command " + std::to_string(j.cmd.id), error);
+  armed = false;
+  for (const Event& e : b.transcriptFrom(from))
+    if (e.kind == "messagebox" && (e.style & plat::MB_TYPEMASK) == plat::MB_OK)
+      msgs << "box\t" << Oneline(e.caption, 200) << '\t' << Oneline(e.text, 2000) << '\n';
+  msgs.close();
+  std::string verdict;
+  if (b.quitRequested()) verdict = "quit";
+  else if (!ok && error.find("LOOP:") != std::string::npos) verdict = "loop";
+  else if (!ok) verdict = "failed " + Oneline(error, 200);
+  else verdict = "ends";
+  if (verdict == "ends") {
+    b.setResponder([&](Answer::Kind kind, const Event& q) -> std::optional<Answer> { return Accept(kind, q, work, 0); });
+    WriteState(DumpState(r, work), work / "after");
+  }
+  std::ofstream(work / "result") << verdict << '\t' << cancellable << '\t' << (reached ? 1 : 0) << '\t' << cancelledWhat << '\n';
+  (void)base;
+  return 0;
+}
+
+struct Change {
+  std::string key, before, after, cls;
+};
+
+struct Outcome {
+  std::string verdict;
+  int cancellable = 0;
+  bool reached = false;
+  std::string cancelled;
+  std::vector<Change> changes;
+  double cpu = 0;
+};
+
+std::vector<Change> Classify(int id, const std::string& text, const State& before, const State& after,
+                             const std::string& messages) {
+  const std::set<std::string> purpose = Purpose(id, text);
+  // what the command said: the texts of its boxes and prompts (a dialog's caption names no change)
+  std::string said;
+  {
+    std::istringstream in(messages);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("box\t", 0) == 0 || line.rfind("input\t", 0) == 0) said += Lower(line.substr(line.rfind('\t') + 1)) + "\n";
+  }
+  std::vector<Change> out;
+  std::set<std::string> keys;
+  for (const auto& [k, v] : before) keys.insert(k);
+  for (const auto& [k, v] : after) keys.insert(k);
+
+  for (const std::string& k : keys) {
+    const auto b = before.find(k), a = after.find(k);
+    const std::string bv = b == before.end() ? "(none)" : b->second, av = a == after.end() ? "(none)" : a->second;
+    if (bv == av) continue;
+    Change c{k, bv, av, ""};
+    const std::string part = k.substr(0, k.find('|'));
+    const std::string name = Lower(k.substr(k.find('|') + 1));
+    if (purpose.count(part)) c.cls = "purpose";
+    else {
+      bool named = false;
+      for (const std::string& w : PartWords(part)) named = named || said.find(w) != std::string::npos;
+      // the label's own words (the field or parameter)
+      std::string label = name.substr(name.rfind(' ') == std::string::npos ? 0 : name.rfind(' ') + 1);
+      if ((part == "fields" || part == "values" || part == "flags" || part == "settings") && label.size() > 3 &&
+          said.find(label) != std::string::npos)
+        named = true;
+      c.cls = part == "result" ? "" : named ? "said" : "FAULT";
+    }
+    out.push_back(c);
+  }
+  // A result line or the distribution follows any other change the command was for or said (a
+  // distribution recomputed on data whose noise the command said it removed); an experiment's
+  // fitted linear parameters (loading, baseline) follow a fit the command was for or said.
+  bool moved = false, refit = false;
+  for (const Change& c : out) {
+    const std::string part = c.key.substr(0, c.key.find('|'));
+    if (c.cls == "FAULT" || c.cls.empty() || part == "result" || part == "distribution") continue;
+    moved = true;
+    refit = refit || part == "values";
+  }
+  for (Change& c : out) {
+    const std::string part = c.key.substr(0, c.key.find('|'));
+    if (c.cls.empty()) c.cls = moved ? "follows" : "FAULT";
+    else if (c.cls == "FAULT" && part == "distribution" && moved) c.cls = "follows";
+    else if (c.cls == "FAULT" && part == "fields" && refit &&
+             (c.key.find("LocalConcentrations") != std::string::npos || c.key.find("Baseline") != std::string::npos))
+      c.cls = "follows";
+  }
+  return out;
+}
+
+// ---- the state server ------------------------------------------------------------------------
+
+struct Options {
+  int jobs = 3, cap = 40, wall = 240, deepest = 10;
+  std::set<int> only;
+  fs::path out;
+};
+
+int ServeState(const std::string& state, const std::vector<Command>& commands, const Options& o, const fs::path& src) {
+  const fs::path base = o.out / state / "base";
+  gBase = base;
+  fs::remove_all(o.out / state);
+  fs::create_directories(base / "home");
+  fs::copy(src / "examples/two-species", base / "example", fs::copy_options::recursive);
+  WriteTitration(base / "titration.dat");
+  WriteDLS(base / "scatter.dlsdat");
+  setenv("TALVORN_HOME", (base / "home").c_str(), 1);
+  if (chdir((base / "example").c_str()) != 0) return 1;
+
+  auto& b = plat::headless::defaultBackend();
+  b.clear();
+  plat::setBackend(&b);
+  plat::SetProcessHook([](const std::vector<std::string>& argv) {
+    Event e;
+    e.kind = "process";
+    for (const std::string& a : argv) e.text += " \"" + a + "\"";
+    plat::headless::defaultBackend().record(e);
+  });
+  b.setAutoAcknowledge(true);
+  b.window().KeepFoldedPixels(true);
+  RegisterTalvornMainWindow();
+  b.setResponder([&](Answer::Kind kind, const Event& q) -> std::optional<Answer> { return Accept(kind, q, base, 0); });
+  plat::script::Runner runner(b, StateArgs(state, base));
+  std::string error;
+  std::istringstream script("dialog 302 press 1\n" + StateScript(state, base));
+  for (std::string line; std::getline(script, line);)
+    if (!Line(runner, line, error)) {
+      std::ofstream(o.out / state / "rows") << "STATE-FAILED\t" << Oneline(error, 300) << '\n';
+      std::cerr << state << ": the state could not be made: " << error << '\n';
+      return 1;
+    }
+  const State before = DumpState(runner, base);
+  WriteState(before, o.out / state / "before");
+  std::cout.flush();
+  std::cerr.flush();
+
+  std::vector<Job> queue;
+  for (const Command& c : commands)
+    if (o.only.empty() || o.only.count(c.id)) queue.push_back({c, 0});
+  std::map<pid_t, Job> running;
+  std::ofstream rows(o.out / state / "rows");
+  size_t next = 0;
+  auto workOf = [&](const Job& j) { return o.out / state / std::to_string(j.cmd.id) / std::to_string(j.K); };
+  while (next < queue.size() || !running.empty()) {
+    while (next < queue.size() && static_cast<int>(running.size()) < o.jobs) {
+      const Job j = queue[next++];
+      const fs::path work = workOf(j);
+      fs::remove_all(work);
+      fs::create_directories(work);
+      // the example as shipped (the state's own folder is written by the runs: the configuration's
+      // temporary copies), and the state's program folder
+      std::error_code ec;
+      fs::copy(src / "examples/two-species", work / "example", fs::copy_options::recursive, ec);
+      fs::copy(base / "home", work / "home", fs::copy_options::recursive, ec);
+      const pid_t pid = fork();
+      if (pid == 0) {
+        const int fd = open((work / "transcript").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+          dup2(fd, 1);
+          dup2(fd, 2);
+        }
+        setenv("TALVORN_HOME", (work / "home").c_str(), 1);
+        plat::SetProgramFolder((work / "home").string());
+        SetProgramPath((work / "home").string() + "/");
+        InitializeDirectories();
+        if (chdir((work / "example").c_str()) != 0) _exit(126);
+        rlimit lim{static_cast<rlim_t>(o.cap), static_cast<rlim_t>(o.cap + 5)};
+        setrlimit(RLIMIT_CPU, &lim);
+        alarm(static_cast<unsigned>(o.wall));
+        RunJob(runner, j, work, base);
+        std::cout.flush();
+        _exit(0);
+      }
+      running[pid] = j;
+    }
+    int status = 0;
+    rusage use{};
+    const pid_t pid = wait4(-1, &status, 0, &use);
+    if (pid < 0) break;
+    const Job j = running[pid];
+    running.erase(pid);
+    const fs::path work = workOf(j);
+    Outcome r;
+    r.cpu = use.ru_utime.tv_sec + use.ru_stime.tv_sec + 1e-6 * (use.ru_utime.tv_usec + use.ru_stime.tv_usec);
+    std::vector<std::string> f;
+    {
+      std::stringstream ss(ReadFile(work / "result"));
+      for (std::string w; std::getline(ss, w, '\t');) f.push_back(w);
+      f.resize(4);
+      while (!f[3].empty() && f[3].back() == '\n') f[3].pop_back();
+    }
+    if (WIFSIGNALED(status)) {
+      const int sig = WTERMSIG(status);
+      r.verdict = sig == SIGXCPU || sig == SIGKILL ? "past-cap" : sig == SIGALRM ? "loop" : "crashed (signal " + std::to_string(sig) + ")";
+      if (sig == SIGALRM) r.verdict = "loop (wall deadline)";
+    } else if (f[0].empty()) {
+      r.verdict = "crashed (no result, exit " + std::to_string(WEXITSTATUS(status)) + ")";
+    } else {
+      r.verdict = f[0];
+      r.cancellable = std::atoi(f[1].c_str());
+      r.reached = f[2] == "1";
+      r.cancelled = f[3];
+    }
+    if (j.K > 0 && !r.reached && r.verdict == "ends") {
+      fs::remove_all(work);  // the path asked fewer questions than this one cancels
+      continue;
+    }
+    if (j.K == 0 && (r.verdict == "ends" || r.verdict == "quit"))
+      for (int k = 1; k <= std::min(r.cancellable, o.deepest); ++k) queue.push_back({j.cmd, k});
+    if (r.verdict == "ends" && fs::exists(work / "after"))
+      r.changes = Classify(j.cmd.id, j.cmd.text, before, ReadState(work / "after"), ReadFile(work / "messages"));
+    int purpose = 0, said = 0, fault = 0, follows = 0;
+    for (const Change& c : r.changes) {
+      purpose += c.cls == "purpose";
+      said += c.cls == "said";
+      fault += c.cls == "FAULT";
+      follows += c.cls == "follows";
+    }
+    rows << j.cmd.id << '\t' << j.K << '\t' << r.verdict << '\t' << purpose << '\t' << said << '\t' << follows << '\t'
+         << fault << '\t' << Num(r.cpu) << '\t' << j.cmd.text << '\t' << r.cancelled << '\n';
+    {
+      std::ofstream all(work / "changes");
+      for (const Change& c : r.changes) all << c.cls << '\t' << c.key << '\t' << c.before << '\t' << c.after << '\n';
+    }
+    for (const Change& c : r.changes)
+      if (c.cls != "purpose" && c.cls != "follows")
+        rows << "\t" << c.cls << '\t' << c.key << '\t' << Oneline(c.before, 120) << '\t' << Oneline(c.after, 120) << '\n';
+    rows.flush();
+    if (fault || r.verdict != "ends")
+      std::printf("%-8s %5d %-40.40s K=%d %6.1fs %-12s purpose %d said %d FAULT %d  %s\n", state.c_str(), j.cmd.id,
+                  j.cmd.text.c_str(), j.K, r.cpu, r.verdict.c_str(), purpose, said, fault, r.cancelled.c_str());
+    std::fflush(stdout);
+    if (r.verdict == "ends" && !fault && !said) fs::remove_all(work / "example");
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  o.out = fs::current_path() / "state-sweep";
+  std::vector<std::string> states = kStates;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string opt = argv[i], v = argv[i + 1];
+    if (opt == "-j") o.jobs = std::max(1, std::atoi(v.c_str()));
+    else if (opt == "-c") o.cap = std::atoi(v.c_str());
+    else if (opt == "-w") o.wall = std::atoi(v.c_str());
+    else if (opt == "-k") o.deepest = std::atoi(v.c_str());
+    else if (opt == "-o") o.out = fs::absolute(v);
+    else if (opt == "-s" || opt == "-f") {
+      std::stringstream ss(v);
+      if (opt == "-s") states.clear();
+      for (std::string w; std::getline(ss, w, ',');) {
+        if (opt == "-s") states.push_back(w);
+        else o.only.insert(std::atoi(w.c_str()));
+      }
+    }
+  }
+  const fs::path src = SourceDir();
+  const std::vector<Command> commands = ReadCommands(src / "src/resources/commands.def");
+  if (commands.empty()) {
+    std::cerr << "no commands in " << (src / "src/resources/commands.def") << " (TALVORN_SOURCE names the tree)\n";
+    return 1;
+  }
+  fs::create_directories(o.out);
+  // One state at a time, each made in a process of its own.
+  for (const std::string& s : states) {
+    std::cout.flush();
+    const pid_t pid = fork();
+    if (pid == 0) _exit(ServeState(s, commands, o, src));
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+  // The table.
+  std::map<std::string, std::map<std::string, int>> table;  // state -> class -> count
+  std::map<std::string, std::vector<std::string>> faults;   // "command: key" -> states/paths
+  std::map<std::string, std::vector<std::string>> bad;       // crashes, loops, past-cap
+  for (const std::string& s : states) {
+    std::ifstream in(o.out / s / "rows");
+    std::string cmdLine;
+    int id = 0, K = 0;
+    std::string text;
+    for (std::string line; std::getline(in, line);) {
+      std::vector<std::string> f;
+      std::stringstream ss(line);
+      for (std::string w; std::getline(ss, w, '\t');) f.push_back(w);
+      if (f.empty()) continue;
+      if (f[0] == "STATE-FAILED") {
+        table[s]["state failed"]++;
+        continue;
+      }
+      if (!f[0].empty()) {
+        f.resize(10);
+        id = std::atoi(f[0].c_str());
+        K = std::atoi(f[1].c_str());
+        text = f[8];
+        auto& t = table[s];
+        t["runs"]++;
+        const std::string v = f[2].substr(0, f[2].find(' '));
+        t[v]++;
+        t["purpose"] += std::atoi(f[3].c_str());
+        t["said"] += std::atoi(f[4].c_str());
+        t["follows"] += std::atoi(f[5].c_str());
+        t["FAULT"] += std::atoi(f[6].c_str());
+        // a quit after a Cancel (the Cancel of Exit's save dialog) is listed too
+        if (v != "ends" && (v != "quit" || K > 0))
+          bad[s + " " + f[0] + " " + text.substr(0, 40) + " K=" + f[1]].push_back(f[2] + (f[9].empty() ? "" : ", cancelled " + f[9]));
+      } else if (f.size() >= 3 && f[1] == "FAULT") {
+        std::string key = f[2];
+        // one line per command and state part (the result lines grouped)
+        if (key.rfind("result|", 0) == 0) key = "result|text";
+        faults[std::to_string(id) + " " + text.substr(0, 40) + ": " + key].push_back(s + " K=" + std::to_string(K));
+      }
+    }
+  }
+  std::printf("\nstate     runs  ends  quit  crashed  loop  past-cap  failed | purpose   said follows  FAULT\n");
+  std::map<std::string, int> total;
+  for (const std::string& s : states) {
+    auto& t = table[s];
+    std::printf("%-8s %5d %5d %5d %8d %5d %9d %7d | %7d %6d %7d %6d%s\n", s.c_str(), t["runs"], t["ends"], t["quit"],
+                t["crashed"], t["loop"], t["past-cap"], t["failed"], t["purpose"], t["said"], t["follows"], t["FAULT"],
+                t["state failed"] ? "  (state not made)" : "");
+    for (auto& [k, v] : t) total[k] += v;
+  }
+  std::printf("%-8s %5d %5d %5d %8d %5d %9d %7d | %7d %6d %7d %6d\n", "all", total["runs"], total["ends"], total["quit"],
+              total["crashed"], total["loop"], total["past-cap"], total["failed"], total["purpose"], total["said"],
+              total["follows"], total["FAULT"]);
+  std::printf("\nruns that did not end:\n");
+  for (auto& [k, v] : bad) std::printf("  %s: %s\n", k.c_str(), v.front().c_str());
+  std::printf("\nFAULT changes (command: state part, where):\n");
+  for (auto& [k, v] : faults) {
+    std::string where;
+    for (size_t i = 0; i < v.size() && i < 6; ++i) where += (i ? ", " : "") + v[i];
+    if (v.size() > 6) where += ", ... (" + std::to_string(v.size()) + ")";
+    std::printf("  %s  [%s]\n", k.c_str(), where.c_str());
+  }
+  return 0;
+}
