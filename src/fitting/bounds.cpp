@@ -1,7 +1,9 @@
 #include "fitting/bounds.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <utility>
 #include <string>
 #include <vector>
@@ -130,4 +132,102 @@ void CheckConstraintSlots() {
   }
   for (int i = 0; i <= NFLOATSTORE; i++) FLOATSTORE[i] = saved[i];
   RestoreWhatToFloat();
+}
+
+namespace {
+
+// Each slot's fit flag and which of that flag's slots it is (a flag can stand in two slots:
+// a spectral change that is a quench factor too).
+std::vector<std::pair<const void*, int>> SlotPlaces() {
+  std::vector<std::pair<const void*, int>> places(NFLOATSTORE + 1, {nullptr, 0});
+  std::map<const void*, int> seen;
+  VisitFitFlags([&](int slot, void* flag, std::size_t) {
+    if (slot < 1 || slot > NFLOATSTORE || !flag) return;
+    places[slot] = {flag, ++seen[flag]};
+  });
+  return places;
+}
+
+// The label of the parameter of each slot asked for ("" when the slot floats no single
+// parameter now), the fit flags left exactly as they were.
+std::vector<std::string> SlotLabels(const std::vector<int>& slots) {
+  std::vector<std::pair<void*, std::vector<unsigned char>>> flags;
+  VisitFitFlags([&](int, void* flag, std::size_t size) {
+    if (!flag) return;
+    const auto* p = static_cast<const unsigned char*>(flag);
+    flags.emplace_back(flag, std::vector<unsigned char>(p, p + size));
+  });
+  std::vector<std::string> labels;
+  if (!RememberWhatToFloat()) return std::vector<std::string>(slots.size());
+  const std::vector<int> store(FLOATSTORE, FLOATSTORE + NFLOATSTORE + 1);
+  for (int slot : slots) {
+    for (int i = 1; i <= NFLOATSTORE; i++) FLOATSTORE[i] = i == slot;
+    RestoreWhatToFloat();
+    const std::vector<std::string> now = ParameterLabels();
+    labels.push_back(now.size() == 1 ? now[0] : std::string());
+  }
+  for (int i = 0; i <= NFLOATSTORE; i++) FLOATSTORE[i] = store[i];
+  RestoreWhatToFloat();
+  for (const auto& [where, bytes] : flags) std::memcpy(where, bytes.data(), bytes.size());
+  return labels;
+}
+
+}  // namespace
+
+BoundPlaces TakeBoundPlaces() {
+  BoundPlaces places;
+  if (iConstrainParams == 0) return places;
+  const auto slots = SlotPlaces();
+  for (int j = 1; j <= iConstrainParams; j++) {
+    const int slot = ConstrainParamsAbsoluteIndex[j];
+    places.push_back(slot >= 1 && slot <= NFLOATSTORE ? slots[slot] : std::make_pair(nullptr, 0));
+  }
+  return places;
+}
+
+int BoundsFollowExperiments(const BoundPlaces& before) {
+  if (iConstrainParams == 0 || static_cast<int>(before.size()) != iConstrainParams) return 0;
+  std::map<std::pair<const void*, int>, int> slotOf;
+  const auto now = SlotPlaces();
+  for (int i = 1; i <= NFLOATSTORE; i++)
+    if (now[i].first) slotOf[now[i]] = i;
+  std::vector<int> kept, slots;
+  for (int j = 1; j <= iConstrainParams; j++) {
+    // A record whose slot named no flag (a configuration's stale one) is left as it was.
+    if (!before[j - 1].first) {
+      kept.push_back(j);
+      slots.push_back(ConstrainParamsAbsoluteIndex[j]);
+      continue;
+    }
+    const auto at = slotOf.find(before[j - 1]);
+    if (at == slotOf.end()) continue;  // its experiment went
+    kept.push_back(j);
+    slots.push_back(at->second);
+  }
+  const int gone = iConstrainParams - static_cast<int>(kept.size());
+  bool moved = gone > 0;
+  for (size_t k = 0; k < kept.size() && !moved; k++) moved = slots[k] != ConstrainParamsAbsoluteIndex[kept[k]];
+  if (!moved) return 0;
+  const std::vector<std::string> labels = SlotLabels(slots);
+  // The records in slot order, as an entry installs them.
+  std::vector<size_t> order(kept.size());
+  for (size_t k = 0; k < order.size(); k++) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return slots[a] < slots[b]; });
+  const int n = static_cast<int>(kept.size());
+  std::vector<std::string> names(n + 1);
+  std::vector<char*> namePtrs(n + 1, nullptr);
+  std::vector<float> mins(n + 1), maxs(n + 1);
+  std::vector<int> newSlots(n + 1);
+  for (int i = 1; i <= n; i++) {
+    const size_t k = order[i - 1];
+    const int j = kept[k];
+    names[i] = labels[k].empty() ? std::string(ConstrainParamsNames[j]) : labels[k];
+    mins[i] = ConstrainParamsMin[j];
+    maxs[i] = ConstrainParamsMax[j];
+    newSlots[i] = slots[k];
+  }
+  for (int i = 1; i <= n; i++) namePtrs[i] = names[i].data();
+  InstallConstraints(n, namePtrs.data(), mins.data(), maxs.data(), newSlots.data());
+  if (n == 0) bFitWithConstraints = false;
+  return gone;
 }
