@@ -175,6 +175,15 @@ TEST_F(ConstraintEntry, EachWayThroughTheEntryChangesTheConstraintsOnly) {
           "constraints on: 0 -> 1\nconstraint 1: (none) -> meniscus (xp1) [5.9000001 - 6] slot 1\n";
     EXPECT_EQ(Changes(before, after), expected);
   }
+  // With that constraint stored, the entry asks MAXIMUM after both dialogs were cancelled (the
+  // stored constraint keeps the meniscus checked): a Cancel there leaves everything as it was,
+  // the constraint and the floated M and s among it.
+  const std::string stored = m + species + menMin + max + species + kMeniscusMax + kEntry;
+  const auto withConstraint = Run(stored);
+  ASSERT_EQ(rc_, 0) << err_;
+  const auto after = Run(stored + m + kSpeciesCancel + kXpCancel + kNoMax + kEntry);
+  ASSERT_EQ(rc_, 0) << err_;
+  EXPECT_EQ(Changes(withConstraint, after), "");
 }
 
 // With two experiments, a constraint on the meniscus of the second: removing the second takes
