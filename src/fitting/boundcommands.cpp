@@ -67,9 +67,6 @@ class EntryState {
  public:
   // The float store must hold the current flags (RememberWhatToFloat).
   EntryState() : store_(FLOATSTORE, FLOATSTORE + NFLOATSTORE + 1) {
-    VisitFitFlags([this](int, void* flag, std::size_t size) {
-      if (flag) Keep(flag, size);
-    });
     int n = 0;
     const ParamRow* rows = ParameterRows(&n);
     for (int i = 0; i < n; i++) {
@@ -105,6 +102,7 @@ class EntryState {
     // The store carries the fluorophore set's flags; the kept bytes every other one exactly
     // (a flag the store does not record, a meniscus that floats with another experiment's).
     SetStore(store_.data());
+    flags_.PutBack();
     for (const Kept& k : kept_) std::memcpy(k.where, k.bytes.data(), k.bytes.size());
   }
 
@@ -118,6 +116,7 @@ class EntryState {
     kept_.push_back({where, std::vector<unsigned char>(p, p + size)});
   }
   std::vector<int> store_;
+  const KeptFitFlags flags_;
   std::vector<Kept> kept_;
   std::unique_ptr<HeldParameterValues> held_;
 };

@@ -58,6 +58,37 @@ std::string Hit(const char* fmt, const char* name, float lo, float hi) {
   return buf;
 }
 
+// Each slot's fit flag and which of that flag's slots it is (a flag can stand in two slots:
+// a spectral change that is a quench factor too).
+std::vector<std::pair<const void*, int>> SlotPlaces() {
+  std::vector<std::pair<const void*, int>> places(NFLOATSTORE + 1, {nullptr, 0});
+  std::map<const void*, int> seen;
+  VisitFitFlags([&](int slot, void* flag, std::size_t) {
+    if (slot < 1 || slot > NFLOATSTORE || !flag) return;
+    places[slot] = {flag, ++seen[flag]};
+  });
+  return places;
+}
+
+// The label of the parameter of each slot asked for ("" when the slot floats no single
+// parameter now), the fit flags left exactly as they were; none when the float store overflows.
+std::vector<std::string> SlotLabels(const std::vector<int>& slots) {
+  const KeptFitFlags flags;
+  std::vector<std::string> labels;
+  if (!RememberWhatToFloat()) return labels;
+  const std::vector<int> store(FLOATSTORE, FLOATSTORE + NFLOATSTORE + 1);
+  for (int slot : slots) {
+    for (int i = 1; i <= NFLOATSTORE; i++) FLOATSTORE[i] = i == slot;
+    RestoreWhatToFloat();
+    const std::vector<std::string> now = ParameterLabels();
+    labels.push_back(now.size() == 1 ? now[0] : std::string());
+  }
+  for (int i = 0; i <= NFLOATSTORE; i++) FLOATSTORE[i] = store[i];
+  RestoreWhatToFloat();
+  flags.PutBack();
+  return labels;
+}
+
 }  // namespace
 
 void StartupInitializeConstraints() { ClearConstraintRecords(); }
@@ -114,65 +145,20 @@ void ApplyConstraintsToPars(float* in, float* out, int ndim) {
 
 void CheckConstraintSlots() {
   if (iConstrainParams == 0) return;
-  int saved[NFLOATSTORE + 1];
-  if (!RememberWhatToFloat()) return;
-  for (int i = 0; i <= NFLOATSTORE; i++) saved[i] = FLOATSTORE[i];
+  std::vector<int> slots;
+  for (int j = 1; j <= iConstrainParams; j++) slots.push_back(ConstrainParamsAbsoluteIndex[j]);
+  const std::vector<std::string> labels = SlotLabels(slots);
+  if (labels.empty()) return;
   for (int j = 1; j <= iConstrainParams; j++) {
     const int slot = ConstrainParamsAbsoluteIndex[j];
-    if (slot < 1 || slot > NFLOATSTORE) continue;
-    for (int i = 1; i <= NFLOATSTORE; i++) FLOATSTORE[i] = i == slot;
-    RestoreWhatToFloat();
-    std::vector<std::string> labels = ParameterLabels();
-    if (labels.size() == 1 && labels[0] == ConstrainParamsNames[j]) continue;
+    if (slot < 1 || slot > NFLOATSTORE || labels[j - 1] == ConstrainParamsNames[j]) continue;
     CONSTRAINSTOREABSPOS[slot] = 0;
     std::string text = std::string("the bound of \"") + ConstrainParamsNames[j] +
                        "\" no longer matches its parameter (the experiments or the model changed) and is "
                        "not used to flag parameters";
     ErrorMessage(text.c_str(), 0);
   }
-  for (int i = 0; i <= NFLOATSTORE; i++) FLOATSTORE[i] = saved[i];
-  RestoreWhatToFloat();
 }
-
-namespace {
-
-// Each slot's fit flag and which of that flag's slots it is (a flag can stand in two slots:
-// a spectral change that is a quench factor too).
-std::vector<std::pair<const void*, int>> SlotPlaces() {
-  std::vector<std::pair<const void*, int>> places(NFLOATSTORE + 1, {nullptr, 0});
-  std::map<const void*, int> seen;
-  VisitFitFlags([&](int slot, void* flag, std::size_t) {
-    if (slot < 1 || slot > NFLOATSTORE || !flag) return;
-    places[slot] = {flag, ++seen[flag]};
-  });
-  return places;
-}
-
-// The label of the parameter of each slot asked for ("" when the slot floats no single
-// parameter now), the fit flags left exactly as they were.
-std::vector<std::string> SlotLabels(const std::vector<int>& slots) {
-  std::vector<std::pair<void*, std::vector<unsigned char>>> flags;
-  VisitFitFlags([&](int, void* flag, std::size_t size) {
-    if (!flag) return;
-    const auto* p = static_cast<const unsigned char*>(flag);
-    flags.emplace_back(flag, std::vector<unsigned char>(p, p + size));
-  });
-  std::vector<std::string> labels;
-  if (!RememberWhatToFloat()) return std::vector<std::string>(slots.size());
-  const std::vector<int> store(FLOATSTORE, FLOATSTORE + NFLOATSTORE + 1);
-  for (int slot : slots) {
-    for (int i = 1; i <= NFLOATSTORE; i++) FLOATSTORE[i] = i == slot;
-    RestoreWhatToFloat();
-    const std::vector<std::string> now = ParameterLabels();
-    labels.push_back(now.size() == 1 ? now[0] : std::string());
-  }
-  for (int i = 0; i <= NFLOATSTORE; i++) FLOATSTORE[i] = store[i];
-  RestoreWhatToFloat();
-  for (const auto& [where, bytes] : flags) std::memcpy(where, bytes.data(), bytes.size());
-  return labels;
-}
-
-}  // namespace
 
 BoundPlaces TakeBoundPlaces() {
   BoundPlaces places;
@@ -221,7 +207,7 @@ int BoundsFollowExperiments(const BoundPlaces& before) {
   for (int i = 1; i <= n; i++) {
     const size_t k = order[i - 1];
     const int j = kept[k];
-    names[i] = labels[k].empty() ? std::string(ConstrainParamsNames[j]) : labels[k];
+    names[i] = k < labels.size() && !labels[k].empty() ? labels[k] : std::string(ConstrainParamsNames[j]);
     mins[i] = ConstrainParamsMin[j];
     maxs[i] = ConstrainParamsMax[j];
     newSlots[i] = slots[k];

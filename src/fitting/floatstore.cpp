@@ -3,6 +3,7 @@
 // are stored in configuration files (bounds), so the walk order and block sizes are fixed.
 #include "fitting/floatstore.h"
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -259,6 +260,18 @@ void RestoreWhatToFloat() {
 void VisitFitFlags(const std::function<void(int slot, void* flag, std::size_t size)>& visit) {
   FloatWalk w(Mode::Visit, visit);
   Walk(w);
+}
+
+KeptFitFlags::KeptFitFlags() {
+  VisitFitFlags([this](int, void* flag, std::size_t size) {
+    if (!flag) return;
+    const auto* p = static_cast<const unsigned char*>(flag);
+    kept_.emplace_back(flag, std::vector<unsigned char>(p, p + size));
+  });
+}
+
+void KeptFitFlags::PutBack() const {
+  for (const auto& [where, bytes] : kept_) std::memcpy(where, bytes.data(), bytes.size());
 }
 
 int FloatStoreSlotCount() {

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "fitting/fitstate.h"  // NFLOATSTORE
 
@@ -17,5 +19,15 @@ void RestoreWhatToFloat();
 // signal factors that always float and the fluorophore set's flags, which live in a copy) and
 // its size. An experiment switched off shows its flags too, in the slots it takes when on.
 void VisitFitFlags(const std::function<void(int slot, void* flag, std::size_t size)>& visit);
+// The fit flags the walk visits, kept as they are and put back byte for byte (those the store
+// does not record among them).
+class KeptFitFlags {
+ public:
+  KeptFitFlags();
+  void PutBack() const;
+
+ private:
+  std::vector<std::pair<void*, std::vector<unsigned char>>> kept_;
+};
 // The number of slots the walk of the current state takes.
 int FloatStoreSlotCount();
