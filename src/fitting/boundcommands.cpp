@@ -59,7 +59,8 @@ int CountSet(const int* mask) {
 
 // What the borrowed dialogs write, kept before the entry and put back as it was on every way
 // out of it: the value and fit flag of every parameter, global and local, the ranges of the
-// meniscus and bottom their dialog asks, and the links that decide whose meniscus floats. The
+// meniscus and bottom their dialog asks, the baseline and noises fitted, and the links that
+// decide whose meniscus floats. The
 // entry reads limits from the dialogs; it keeps none of what was typed there as a value or a
 // flag. Put back byte for byte, not through the unpacking, whose clamps would hold a value
 // within a range the dialogs changed (a meniscus put at the upper limit just typed).
@@ -85,7 +86,10 @@ class EntryState {
       if (!e) continue;
       for (float* v : {&e->Meniscus, &e->Bottom, &e->MINMENISCUS, &e->MAXMENISCUS, &e->MINBOTTOM, &e->MAXBOTTOM})
         Keep(v, sizeof(float));
-      Keep(&e->blocalVaryMeniscusWarned, sizeof(bool));
+      // The baseline and the noises the fit solves for: fit flags of the experiment's dialog.
+      for (bool* f : {&e->blocalVaryMeniscusWarned, &e->blocalAutoVaryBaseline, &e->blocalFitRINoise,
+                      &e->blocalFitTimeIndepNoise})
+        Keep(f, sizeof(bool));
       for (int* link : {iLINKMENBOTS, iLINKEXTCOEFFA, iLINKEXTCOEFFB, iLINKEXTCOEFFC})
         if (link) Keep(&link[x], sizeof(int));
     }

@@ -75,6 +75,8 @@ std::map<std::string, std::string> AnalysisState() {
     put(p + "meniscus flag", e->blocalVaryMeniscus);
     put(p + "bottom flag", e->blocalVaryBottom);
     put(p + "range asked", e->blocalVaryMeniscusWarned);
+    put(p + "baseline, RI and TI noise fitted",
+        e->blocalAutoVaryBaseline * 100 + e->blocalFitRINoise * 10 + e->blocalFitTimeIndepNoise);
     put(p + "fit limits", e->FitLeftLim);
     s[p + "fit limits"] += plat::CFormat(" - %.9g", e->FitRightLim);
     put(p + "meniscus/bottom link", iLINKMENBOTS[x]);
@@ -159,6 +161,9 @@ TEST_F(ConstraintEntry, EachWayThroughTheEntryChangesTheConstraintsOnly) {
        m + species + "dialog \"Experimental Parameters\" 466=1 469=5.90\ninput 5.93 match \"enter upper limit\"\n" +
            "input cancel match \"enter lower limit\"\n" + kNoMax, false},
       {"Cancel at MAXIMUM", m + species + menMin + kNoMax, false},
+      {"TI noise unticked with the meniscus, Cancel at MAXIMUM",
+       m + species + "dialog \"Experimental Parameters\" 466=1 469=5.90 465=0\ninput 5.93 match \"enter upper "
+       "limit\"\ninput 5.87 match \"enter lower limit\"\n" + kNoMax, false},
       {"Cancel in the second Species Analysis", m + species + menMin + max + kSpeciesCancel + kMeniscusMax, true},
       {"Cancel in the second Experimental Parameters", m + species + menMin + max + species + kXpCancel, false},
       {"answered through", m + species + menMin + max + species + kMeniscusMax, true},
