@@ -114,7 +114,7 @@ class ConstraintEntry : public ExampleSweepTest {
     FreshWithExample();
     std::ostringstream out, err;
     rc_ = plat::script::RunScript("autoack on\ndialog 306\n" + script + "picture \"" + dir_ + "w.svg\"\n", "test",
-                                  {dir_ + "example/twospecies.talvorn"}, out, err);
+                                  {dir_ + "example/twospecies.talvorn"}, out, err);  // the picture paints once
     err_ = err.str() + "\n" + out.str();
     return AnalysisState();
   }
@@ -223,6 +223,7 @@ TEST_F(ConstraintEntry, AConstraintGoesWithItsExperimentAndFollowsItWhenOthersMo
     const auto after = Run(second + c.script);
     ASSERT_EQ(rc_, 0) << err_;
     EXPECT_EQ(iConstrainParams, c.remaining);
+    // The switch the result line says "CONSTRAINTS inactive" by: off once none is left.
     EXPECT_EQ(bFitWithConstraints, c.remaining > 0);
     if (c.remaining > 0) {
       EXPECT_EQ(after.at("constraint 1"), c.label);
