@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "experiments/xpshell.h"
+#include "fitting/bounds.h"
 #include "parameters/ormodels.h"
 #include "platform/ui/ui.h"
 #include "shell/settings.h"
@@ -238,6 +239,9 @@ void DeleteExplorerOf(int i) {
 
 int RemoveExperiment(ZEZIWindow* pTWindow, int which) {
   if (!ppAllExperiments) return 0;
+  // The bounds on the experiment's parameters go with it; those of the experiments after it
+  // follow them to their new numbers.
+  const BoundPlaces bounds = TakeBoundPlaces();
   if (which >= 1 && which <= iMaxExp) {
     for (int i = 1; i <= iMaxExp; ++i) {
       if (ppAllExperiments[i] && ppAllExperiments[i]->iExperimentNumber == which) {
@@ -248,8 +252,9 @@ int RemoveExperiment(ZEZIWindow* pTWindow, int which) {
       }
     }
   }
-  XPUpdateXPDependentMenu(pTWindow);
   SortExperiments();
+  BoundsFollowExperiments(bounds);
+  XPUpdateXPDependentMenu(pTWindow);
   for (int i = 1; i <= iMaxExp; ++i)
     if (ppAllExperiments[i]) ppAllExperiments[i]->RescaleToShowAllExperiments();
   bool anyReset = false;
@@ -298,6 +303,7 @@ void SwitchExperiments(int nb1, int nb2) {
   int n = GetNExpAllocated();
   if (!(0 < nb1 && nb1 < nb2 && nb2 <= n)) return;
   if (!ppAllExperiments[nb1] || !ppAllExperiments[nb2]) return;
+  const BoundPlaces bounds = TakeBoundPlaces();
   CExperiment* x1 = ppAllExperiments[nb1];
   CExperiment* x2 = ppAllExperiments[nb2];
   ppAllExperiments[nb1] = x2;
@@ -322,6 +328,7 @@ void SwitchExperiments(int nb1, int nb2) {
   for (int i = 1; i <= iMaxExp; ++i)
     for (int j = 1; j <= NMAXSpectralChanges; ++j)
       ppiLINKSPECCHANGES[i][j] = remap(ppiLINKSPECCHANGES[i][j]);
+  BoundsFollowExperiments(bounds);
 }
 
 void RemoveAllData() {

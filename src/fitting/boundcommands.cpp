@@ -1,6 +1,8 @@
 // The constraint commands: bounds switched on and off, entered through the parameter dialogs
 // (minimums in one pass, maximums in a second), listed and reset.
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "fitting/paramvector.h"
 #include "kit/numberprompt.h"
 #include "kit/winutil.h"
+#include "parameters/globalparams.h"
 #include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
 #include "resources/commandids.h"
@@ -53,6 +56,74 @@ int CountSet(const int* mask) {
   for (int i = 1; i <= NFLOATSTORE; i++) n += mask[i] != 0;
   return n;
 }
+
+// What the borrowed dialogs write, kept before the entry and put back as it was on every way
+// out of it: the value and fit flag of every parameter, global and local, the ranges of the
+// meniscus and bottom their dialog asks, the baseline and noises fitted, and the links that
+// decide whose meniscus floats. The
+// entry reads limits from the dialogs; it keeps none of what was typed there as a value or a
+// flag. Put back byte for byte, not through the unpacking, whose clamps would hold a value
+// within a range the dialogs changed (a meniscus put at the upper limit just typed).
+class EntryState {
+ public:
+  // The float store must hold the current flags (RememberWhatToFloat).
+  EntryState() : store_(FLOATSTORE, FLOATSTORE + NFLOATSTORE + 1) {
+    int n = 0;
+    const ParamRow* rows = ParameterRows(&n);
+    for (int i = 0; i < n; i++) {
+      // Options (ints and switches) are no parameters: what a dialog switched stays switched.
+      if (rows[i].type == ParamType::Float) Keep(rows[i].value, sizeof(float));
+      if (rows[i].type == ParamType::Double) Keep(rows[i].value, sizeof(double));
+      if (rows[i].vary) Keep(const_cast<void*>(rows[i].vary), rows[i].varyIsBool ? sizeof(bool) : sizeof(int));
+    }
+    for (int k = 1; k <= 4; k++) {
+      for (float* v : {&pfConcentration[k], &pfSed[k], &pfDiffCoeff[k]}) Keep(v, sizeof(float));
+      for (int* f : {&piVaryConc[k], &piVarySed[k], &piVaryDiffCoeff[k]}) Keep(f, sizeof(int));
+    }
+    Keep(&bAutoVaryConc, sizeof(bool));
+    for (int x = 1; ppAllExperiments && x <= iMaxExp; x++) {
+      CExperiment* e = ppAllExperiments[x];
+      if (!e) continue;
+      for (float* v : {&e->Meniscus, &e->Bottom, &e->MINMENISCUS, &e->MAXMENISCUS, &e->MINBOTTOM, &e->MAXBOTTOM})
+        Keep(v, sizeof(float));
+      // The baseline and the noises the fit solves for: fit flags of the experiment's dialog.
+      for (bool* f : {&e->blocalVaryMeniscusWarned, &e->blocalAutoVaryBaseline, &e->blocalFitRINoise,
+                      &e->blocalFitTimeIndepNoise})
+        Keep(f, sizeof(bool));
+      for (int* link : {iLINKMENBOTS, iLINKEXTCOEFFA, iLINKEXTCOEFFB, iLINKEXTCOEFFC})
+        if (link) Keep(&link[x], sizeof(int));
+    }
+    // The values of every parameter the state can float, local ones among them: taken with
+    // every flag set.
+    std::vector<int> all(NFLOATSTORE + 1, 1);
+    SetStore(all.data());
+    held_ = std::make_unique<HeldParameterValues>();
+    PutBack();
+  }
+
+  void PutBack() const {
+    held_->PutBack();
+    // The store carries the fluorophore set's flags; the kept bytes every other one exactly
+    // (a flag the store does not record, a meniscus that floats with another experiment's).
+    SetStore(store_.data());
+    flags_.PutBack();
+    for (const Kept& k : kept_) std::memcpy(k.where, k.bytes.data(), k.bytes.size());
+  }
+
+ private:
+  struct Kept {
+    void* where;
+    std::vector<unsigned char> bytes;
+  };
+  void Keep(void* where, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(where);
+    kept_.push_back({where, std::vector<unsigned char>(p, p + size)});
+  }
+  std::vector<int> store_;
+  const KeptFitFlags flags_;
+  std::vector<Kept> kept_;
+  std::unique_ptr<HeldParameterValues> held_;
+};
 
 // The global-parameter dialog, then the experiment dialogs: the only experiment directly,
 // otherwise by number until 0, a cancel or the last one.
@@ -97,8 +168,7 @@ bool GetParameterConstraints(ZEZIWindow* w) {
   bDontRefreshScreen2 = true;
   CheckGlobalLocalIncomp();
   DisplayInfo(w);
-  Packed floated = PackCurrent();
-  const int m = static_cast<int>(floated.labels.size());
+  const int m = SimValuesToOptiPars(0, nullptr);
   if (m == 0) {
     bDontRefreshScreen2 = false;
     plat::MessageBox("no parameter is floated - a constraint bounds a floated parameter: float it first",
@@ -109,10 +179,7 @@ bool GetParameterConstraints(ZEZIWindow* w) {
     bDontRefreshScreen2 = false;
     return false;
   }
-  std::vector<int> userFlags(FLOATSTORE, FLOATSTORE + NFLOATSTORE + 1);
-  std::vector<int> all(NFLOATSTORE + 1, 1);
-  SetStore(all.data());
-  Packed everything = PackCurrent();
+  const EntryState before;
 
   bool cancelled = true;
   std::vector<int> newMask;
@@ -177,13 +244,9 @@ bool GetParameterConstraints(ZEZIWindow* w) {
     cancelled = false;
   } while (false);
 
-  // Back to the values and flags from before the entry.
-  SetStore(all.data());
-  WriteUnbounded(everything.values);
-  SetStore(userFlags.data());
-  if (SimValuesToOptiPars(0, nullptr) == m) {
-    WriteUnbounded(floated.values);
-  } else {
+  // Back to the values, flags and ranges from before the entry.
+  before.PutBack();
+  if (SimValuesToOptiPars(0, nullptr) != m) {
     plat::MessageBox("oops - number of fitting parameters don't match original", "Constrain Parameters", plat::MB_OK);
     cancelled = true;
   }

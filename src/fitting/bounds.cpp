@@ -1,7 +1,9 @@
 #include "fitting/bounds.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <utility>
 #include <string>
 #include <vector>
@@ -54,6 +56,37 @@ std::string Hit(const char* fmt, const char* name, float lo, float hi) {
   char buf[300];
   std::snprintf(buf, sizeof buf, fmt, name, lo, hi);
   return buf;
+}
+
+// Each slot's fit flag and which of that flag's slots it is (a flag can stand in two slots:
+// a spectral change that is a quench factor too).
+std::vector<std::pair<const void*, int>> SlotPlaces() {
+  std::vector<std::pair<const void*, int>> places(NFLOATSTORE + 1, {nullptr, 0});
+  std::map<const void*, int> seen;
+  VisitFitFlags([&](int slot, void* flag, std::size_t) {
+    if (slot < 1 || slot > NFLOATSTORE || !flag) return;
+    places[slot] = {flag, ++seen[flag]};
+  });
+  return places;
+}
+
+// The label of the parameter of each slot asked for ("" when the slot floats no single
+// parameter now), the fit flags left exactly as they were; none when the float store overflows.
+std::vector<std::string> SlotLabels(const std::vector<int>& slots) {
+  const KeptFitFlags flags;
+  std::vector<std::string> labels;
+  if (!RememberWhatToFloat()) return labels;
+  const std::vector<int> store(FLOATSTORE, FLOATSTORE + NFLOATSTORE + 1);
+  for (int slot : slots) {
+    for (int i = 1; i <= NFLOATSTORE; i++) FLOATSTORE[i] = i == slot;
+    RestoreWhatToFloat();
+    const std::vector<std::string> now = ParameterLabels();
+    labels.push_back(now.size() == 1 ? now[0] : std::string());
+  }
+  for (int i = 0; i <= NFLOATSTORE; i++) FLOATSTORE[i] = store[i];
+  RestoreWhatToFloat();
+  flags.PutBack();
+  return labels;
 }
 
 }  // namespace
@@ -112,22 +145,75 @@ void ApplyConstraintsToPars(float* in, float* out, int ndim) {
 
 void CheckConstraintSlots() {
   if (iConstrainParams == 0) return;
-  int saved[NFLOATSTORE + 1];
-  if (!RememberWhatToFloat()) return;
-  for (int i = 0; i <= NFLOATSTORE; i++) saved[i] = FLOATSTORE[i];
+  std::vector<int> slots;
+  for (int j = 1; j <= iConstrainParams; j++) slots.push_back(ConstrainParamsAbsoluteIndex[j]);
+  const std::vector<std::string> labels = SlotLabels(slots);
+  if (labels.empty()) return;
   for (int j = 1; j <= iConstrainParams; j++) {
     const int slot = ConstrainParamsAbsoluteIndex[j];
-    if (slot < 1 || slot > NFLOATSTORE) continue;
-    for (int i = 1; i <= NFLOATSTORE; i++) FLOATSTORE[i] = i == slot;
-    RestoreWhatToFloat();
-    std::vector<std::string> labels = ParameterLabels();
-    if (labels.size() == 1 && labels[0] == ConstrainParamsNames[j]) continue;
+    if (slot < 1 || slot > NFLOATSTORE || labels[j - 1] == ConstrainParamsNames[j]) continue;
     CONSTRAINSTOREABSPOS[slot] = 0;
     std::string text = std::string("the bound of \"") + ConstrainParamsNames[j] +
                        "\" no longer matches its parameter (the experiments or the model changed) and is "
                        "not used to flag parameters";
     ErrorMessage(text.c_str(), 0);
   }
-  for (int i = 0; i <= NFLOATSTORE; i++) FLOATSTORE[i] = saved[i];
-  RestoreWhatToFloat();
+}
+
+BoundPlaces TakeBoundPlaces() {
+  BoundPlaces places;
+  if (iConstrainParams == 0) return places;
+  const auto slots = SlotPlaces();
+  for (int j = 1; j <= iConstrainParams; j++) {
+    const int slot = ConstrainParamsAbsoluteIndex[j];
+    places.push_back(slot >= 1 && slot <= NFLOATSTORE ? slots[slot] : std::make_pair(nullptr, 0));
+  }
+  return places;
+}
+
+int BoundsFollowExperiments(const BoundPlaces& before) {
+  if (iConstrainParams == 0 || static_cast<int>(before.size()) != iConstrainParams) return 0;
+  std::map<std::pair<const void*, int>, int> slotOf;
+  const auto now = SlotPlaces();
+  for (int i = 1; i <= NFLOATSTORE; i++)
+    if (now[i].first) slotOf[now[i]] = i;
+  std::vector<int> kept, slots;
+  for (int j = 1; j <= iConstrainParams; j++) {
+    // A record whose slot named no flag (a configuration's stale one) is left as it was.
+    if (!before[j - 1].first) {
+      kept.push_back(j);
+      slots.push_back(ConstrainParamsAbsoluteIndex[j]);
+      continue;
+    }
+    const auto at = slotOf.find(before[j - 1]);
+    if (at == slotOf.end()) continue;  // its experiment went
+    kept.push_back(j);
+    slots.push_back(at->second);
+  }
+  const int gone = iConstrainParams - static_cast<int>(kept.size());
+  bool moved = gone > 0;
+  for (size_t k = 0; k < kept.size() && !moved; k++) moved = slots[k] != ConstrainParamsAbsoluteIndex[kept[k]];
+  if (!moved) return 0;
+  const std::vector<std::string> labels = SlotLabels(slots);
+  // The records in slot order, as an entry installs them.
+  std::vector<size_t> order(kept.size());
+  for (size_t k = 0; k < order.size(); k++) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return slots[a] < slots[b]; });
+  const int n = static_cast<int>(kept.size());
+  std::vector<std::string> names(n + 1);
+  std::vector<char*> namePtrs(n + 1, nullptr);
+  std::vector<float> mins(n + 1), maxs(n + 1);
+  std::vector<int> newSlots(n + 1);
+  for (int i = 1; i <= n; i++) {
+    const size_t k = order[i - 1];
+    const int j = kept[k];
+    names[i] = k < labels.size() && !labels[k].empty() ? labels[k] : std::string(ConstrainParamsNames[j]);
+    mins[i] = ConstrainParamsMin[j];
+    maxs[i] = ConstrainParamsMax[j];
+    newSlots[i] = slots[k];
+  }
+  for (int i = 1; i <= n; i++) namePtrs[i] = names[i].data();
+  InstallConstraints(n, namePtrs.data(), mins.data(), maxs.data(), newSlots.data());
+  if (n == 0) bFitWithConstraints = false;
+  return gone;
 }

@@ -3,6 +3,8 @@
 // are stored in configuration files (bounds), so the walk order and block sizes are fixed.
 #include "fitting/floatstore.h"
 
+#include <cstring>
+#include <functional>
 #include <vector>
 
 #include "distributions/distribstate.h"
@@ -19,16 +21,22 @@ int FLOATSTORE[NFLOATSTORE + 1];
 
 namespace {
 
-enum class Mode { Remember, Restore };
+enum class Mode { Remember, Restore, Visit };
+
+using FlagVisitor = std::function<void(int slot, void* flag, std::size_t size)>;
 
 class FloatWalk {
  public:
-  explicit FloatWalk(Mode m) : mode_(m) {}
+  explicit FloatWalk(Mode m, FlagVisitor visit = {}) : mode_(m), visit_(std::move(visit)) {}
   // One slot for `flag`: recorded when `record` holds and the flag is set; written back by a
   // restore when `restore` holds.
   template <class T>
   void E(T& flag, bool record, bool restore = true) {
     ++slot_;
+    if (mode_ == Mode::Visit) {
+      visit_(slot_, &flag, sizeof(T));
+      return;
+    }
     if (mode_ == Mode::Remember) {
       if (overflow_ || !record || !flag) return;
       if (slot_ > NFLOATSTORE) {
@@ -44,15 +52,21 @@ class FloatWalk {
   void Skip(int n) { slot_ += n; }
   // A slot for a parameter that always floats: recorded as set, never written back.
   void Always() {
+    if (mode_ == Mode::Visit) {
+      visit_(++slot_, nullptr, 0);
+      return;
+    }
     int dummy = 1;
     E(dummy, true, false);
   }
   bool remembering() const { return mode_ == Mode::Remember; }
+  bool visiting() const { return mode_ == Mode::Visit; }
   bool overflow() const { return overflow_; }
   int slots() const { return slot_; }
 
  private:
   Mode mode_;
+  FlagVisitor visit_;
   int slot_ = 0;
   bool overflow_ = false;
 };
@@ -62,7 +76,7 @@ bool ActiveSlot(int i) { return ppAllExperiments && ppAllExperiments[i] && ppAll
 void Walk(FloatWalk& w) {
   // Block 1: 21 slots per experiment slot, then its local anisotropy flags.
   for (int i = 1; i <= iMaxExp; i++) {
-    if (!ActiveSlot(i)) {
+    if (!ActiveSlot(i) && !(w.visiting() && ppAllExperiments && ppAllExperiments[i])) {
       w.Skip(21);
       continue;
     }
@@ -91,7 +105,7 @@ void Walk(FloatWalk& w) {
     w.E(e.bVaryExtinctionCoeffB, ext, ext);
     w.E(e.bVaryExtinctionCoeffC, ext, ext);
     w.E(e.bFitDLSCoherenceAreas, true);
-    if (bXpContainAnisotropy && e.ExperimentType == ANISOTROPY && e.bLocalAnisotropySpecies &&
+    if (ActiveSlot(i) && bXpContainAnisotropy && e.ExperimentType == ANISOTROPY && e.bLocalAnisotropySpecies &&
         e.pFitLocalAnisotropySpecies)
       for (int k = 1; k <= NMAXSpectralChanges; k++) w.E(e.pFitLocalAnisotropySpecies[k], true);
   }
@@ -128,7 +142,12 @@ void Walk(FloatWalk& w) {
     int n = 0;
     const int* flags = pFLUOROPHORES->CreateListOfPotentialVariables(&n);
     std::vector<int> list(flags, flags + n + 1);
-    for (int j = 1; j <= n; j++) w.E(list[j], true);
+    for (int j = 1; j <= n; j++) {
+      if (w.visiting())
+        w.Always();  // a copy of the set's flags: no place of its own to name
+      else
+        w.E(list[j], true);
+    }
     if (!w.remembering()) pFLUOROPHORES->ApplyListOfVariation(list.data(), n);
   }
   // Block 5.
@@ -239,6 +258,23 @@ bool RememberWhatToFloat() {
 void RestoreWhatToFloat() {
   FloatWalk w(Mode::Restore);
   Walk(w);
+}
+
+void VisitFitFlags(const std::function<void(int slot, void* flag, std::size_t size)>& visit) {
+  FloatWalk w(Mode::Visit, visit);
+  Walk(w);
+}
+
+KeptFitFlags::KeptFitFlags() {
+  VisitFitFlags([this](int, void* flag, std::size_t size) {
+    if (!flag) return;
+    const auto* p = static_cast<const unsigned char*>(flag);
+    kept_.emplace_back(flag, std::vector<unsigned char>(p, p + size));
+  });
+}
+
+void KeptFitFlags::PutBack() const {
+  for (const auto& [where, bytes] : kept_) std::memcpy(where, bytes.data(), bytes.size());
 }
 
 int FloatStoreSlotCount() {

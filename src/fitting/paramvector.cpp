@@ -349,6 +349,31 @@ void OptiParsToSimValues(float* pPoints) {
   free_vector(bounded, 1, n);
 }
 
+struct HeldParameterValues::Entries {
+  struct Entry {
+    const Row* row;
+    Ctx ctx;
+    float value;
+  };
+  std::vector<Entry> list;
+};
+
+HeldParameterValues::HeldParameterValues() : entries_(new Entries) {
+  Walk([&](const Row& r, const Ctx& c, int) { entries_->list.push_back({&r, c, r.get(c)}); });
+}
+
+HeldParameterValues::~HeldParameterValues() { delete entries_; }
+
+void HeldParameterValues::PutBack() const {
+  for (const Entries::Entry& e : entries_->list) {
+    const float now = e.row->get(e.ctx);
+    if (now == e.value || (std::isnan(now) && std::isnan(e.value))) continue;
+    e.row->set(e.ctx, e.value);
+  }
+}
+
+int HeldParameterValues::size() const { return static_cast<int>(entries_->list.size()); }
+
 void OptiParsToMCStore(float* pPoints) {
   if (!pPoints || !pExternParameterStore || !ppParameterNames) return;
   const int size = ParameterStoreSize();

@@ -16,6 +16,23 @@ extern char* tmpparametername;
 int SimValuesToOptiPars(int maxdim, float* pPoints);
 // Writes the vector into the model and the experiments, with every clamp.
 void OptiParsToSimValues(float* pPoints);
+// The value of every entry of the current state as the model holds it (no clamp, no scale),
+// and where it lives. PutBack writes each entry whose value has changed since back as it was,
+// whatever the state then: no clamp, no scale, no bounds pass; the others stay untouched.
+// The experiments held must still exist.
+class HeldParameterValues {
+ public:
+  HeldParameterValues();
+  ~HeldParameterValues();
+  HeldParameterValues(const HeldParameterValues&) = delete;
+  HeldParameterValues& operator=(const HeldParameterValues&) = delete;
+  void PutBack() const;
+  int size() const;
+
+ private:
+  struct Entries;
+  Entries* entries_;
+};
 // Copies the vector into the parameter store with its labels (and the store rules).
 void OptiParsToMCStore(float* pPoints);
 // The entries of a packed vector as the parameter store would hold them, "label = value" each,

@@ -1,6 +1,7 @@
 // The menu entries that come and go with the kinds of loaded experiments, and the switch
 // between the full menu and the ITC-only menu.
 #include "experiments/xpcollection.h"
+#include "fitting/fitstate.h"
 #include "parameters/modelstate.h"
 #include "parameters/modeltable.h"
 #include "shell/zeziwindow.h"
@@ -82,6 +83,8 @@ XpMenuKinds CurrentXpMenuKinds() {
 }
 
 void ZEZIWindow::UpdateXPDependentMenu() {
+  // The bounds of a removed experiment go with it, and with the last of them the switch.
+  Menu().check(CM_CONSTRAINTS, bFitWithConstraints);
   if (GetNExpAllocated() == 0) {
     // With nothing loaded the full menu drops every experiment-dependent entry, so entries of
     // a removed last experiment do not linger; the ITC-only menu stays as it is.
