@@ -3,23 +3,27 @@
 // of those fits leaves its own values behind.
 #pragma once
 
+#include <string>
 #include <vector>
 
 class CExperiment;
 
 class FitStateKeeper {
  public:
-  // Keeps the parameter vector, the simulation concentrations of the linear step and every
-  // loaded experiment's fit state (CExperiment::FitStateRegions).
+  // Keeps the parameter vector, the simulation concentrations of the linear step, every
+  // loaded experiment's fit state (CExperiment::FitStateRegions) and the distributions and
+  // multi-signal decompositions solved outside the experiments.
   FitStateKeeper();
-  // Puts it back where Restore has not.
+  // Puts it back where Restore has not, and has the result text of the fit drawn again at the
+  // next paint (the analysis's progress drew over it).
   ~FitStateKeeper();
   FitStateKeeper(const FitStateKeeper&) = delete;
   FitStateKeeper& operator=(const FitStateKeeper&) = delete;
 
   // Puts everything back: the parameters where the vector still has the length it had (the
   // analysis gave back the fit flags it changed), each experiment's regions where it is the
-  // same experiment with regions of the same sizes (arrays made anew are written in place).
+  // same experiment with regions of the same sizes (arrays made anew are written in place), the
+  // distributions and decompositions where their regions have the sizes they had.
   void Restore();
 
  private:
@@ -31,5 +35,7 @@ class FitStateKeeper {
   int n_ = 0;
   std::vector<float> simConcs_;
   std::vector<Kept> experiments_;
+  std::vector<std::vector<char>> solutions_;  // the regions of SolutionRegions()
+  std::string regularizationNote_;
   bool restored_ = false;
 };
