@@ -293,6 +293,12 @@ void KeepLastFit(const FitEnding& ending) {
 
 void ForgetObjectiveStop() { gStop = {}; }
 
+std::string ObjectiveStopFailure() {
+  const std::string stopped = "stopped: ";
+  if (gStop.key || gStop.failure.empty()) return {};
+  return gStop.failure.compare(0, stopped.size(), stopped) == 0 ? gStop.failure.substr(stopped.size()) : gStop.failure;
+}
+
 bool EntryOnBound(const EntryDomain& d, double v, double start, double* bound) {
   // On a finite domain, a thousandth of its width. Open-ended, the value must have come five
   // decades closer to the bound than its start lay (a molar mass walked from 8e5 to 1.3), or
