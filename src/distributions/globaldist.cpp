@@ -896,7 +896,8 @@ void SetGlobalDistRegularizationNote(const std::string& note) { gRegularizationN
 
 void AddGlobalDistributionRegions(std::vector<std::pair<void*, std::size_t>>& r) {
   if (!bDistributionWorkSpaceAllocated) return;
-  if (GlobDistSolution && gWorkN > 0) r.emplace_back(GlobDistSolution + 1, static_cast<std::size_t>(gWorkN) * sizeof(double));
+  if (GlobDistSolution && gWorkN > 0)
+    r.emplace_back(GlobDistSolution + 1, static_cast<std::size_t>(gWorkN) * sizeof(double));
   if (ExperimentAmplitudes && gWorkMaxExp > 0)
     r.emplace_back(ExperimentAmplitudes + 1, static_cast<std::size_t>(gWorkMaxExp) * sizeof(double));
 }

@@ -48,7 +48,14 @@ FitStateKeeper::FitStateKeeper() {
 
 FitStateKeeper::~FitStateKeeper() {
   if (!restored_) Restore();
-  bWithSSROutput = true;
+  if (!forgotten_) bWithSSROutput = true;
+}
+
+bool FitStateKeeper::AtKeptParameters() const {
+  if (SimValuesToOptiPars(0, nullptr) != n_) return false;
+  std::vector<float> now(n_ + 1, 0.0f);
+  if (n_ > 0) SimValuesToOptiPars(n_, now.data());
+  return now == vector_;
 }
 
 void FitStateKeeper::Restore() {

@@ -25,6 +25,12 @@ class FitStateKeeper {
   // same experiment with regions of the same sizes (arrays made anew are written in place), the
   // distributions and decompositions where their regions have the sizes they had.
   void Restore();
+  // Whether the parameters are those kept (a search that found a better fit moved them).
+  bool AtKeptParameters() const;
+  // Keeps what the analysis left (a better fit it found and evaluated): nothing is put back.
+  void Dismiss() { restored_ = true; }
+  // For an analysis cancelled before it ran: nothing is put back, nor the result text redrawn.
+  void Forget() { restored_ = forgotten_ = true; }
 
  private:
   struct Kept {
@@ -38,4 +44,5 @@ class FitStateKeeper {
   std::vector<std::vector<char>> solutions_;  // the regions of SolutionRegions()
   std::string regularizationNote_;
   bool restored_ = false;
+  bool forgotten_ = false;
 };

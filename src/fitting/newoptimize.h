@@ -187,9 +187,9 @@ std::string AnnealingCapText();
 // Forgets what stopped the fit under way from inside the objective (a key, a model that could
 // not be computed): annealing's final stage starts afresh after its stages were stopped.
 void ForgetObjectiveStop();
-// Where and why the model could not be computed when it stopped the evaluations under way from
-// inside the objective ("the model could not be computed at ... (the solver's words)"); empty
-// when it did not, or when a key stopped them.
+// Where and why the model could not be computed when a solver's failure stopped the evaluations
+// under way from inside the objective ("the model could not be computed at ... (the solver's
+// words)"); empty when none did, or when a key stopped them.
 std::string ObjectiveStopFailure();
 // Temperature of step t of n: tmax·(1 − t/(n − 1))².
 float SATemperatureAt(float tmax, int t, int n);

@@ -41,6 +41,7 @@ FitEnding gRun;
 struct ObjectiveStop {
   bool key = false;
   std::string failure;  // "stopped: the model could not be computed at ..."; empty: none
+  bool solverFailed = false;  // a solver reported that failure (not only the stop flag raised)
 } gStop;
 // Units of chi-square (of the fit's variance) within which a fit that moves no more has settled.
 const double kSettledUnits = 0.1;
@@ -137,9 +138,11 @@ float SimplexSim(float* params, ZEZIWindow* pWind) {
     chi = OBJECTIVE_STOPPED;
     if (KeyInterruptNoted())
       gStop.key = true;
-    else if (gStop.failure.empty())
+    else if (gStop.failure.empty()) {
       gStop.failure = "stopped: the model could not be computed at " + ActiveFitProblem().DescribePoint(params) +
                       (why.empty() ? std::string() : " (" + why + ")");
+      gStop.solverFailed = failed;
+    }
     ClearKeyInterrupt();
     ClearSolverFailure();
   }
@@ -295,7 +298,7 @@ void ForgetObjectiveStop() { gStop = {}; }
 
 std::string ObjectiveStopFailure() {
   const std::string stopped = "stopped: ";
-  if (gStop.key || gStop.failure.empty()) return {};
+  if (gStop.key || !gStop.solverFailed) return {};
   return gStop.failure.compare(0, stopped.size(), stopped) == 0 ? gStop.failure.substr(stopped.size()) : gStop.failure;
 }
 

@@ -152,13 +152,15 @@ void CmwlXSet::AddSolutionRegions(std::vector<std::pair<void*, std::size_t>>& r)
   whole(discStore_);
   for (std::vector<float>& c : contStore_) whole(c);
   whole(MultiWLpNormalEquationsSolution);
-  for (double* v : {&ExtScale, &dFoundTotalConc1, &dFoundTotalConc2, &dFoundTotalConc3}) r.emplace_back(v, sizeof(double));
+  for (double* v : {&ExtScale, &dFoundTotalConc1, &dFoundTotalConc2, &dFoundTotalConc3})
+    r.emplace_back(v, sizeof(double));
 }
 
 void AddMultiSignalSolutionRegions(std::vector<std::pair<void*, std::size_t>>& r) {
   for (int q = 1; ppmwlXSets && q <= iMaxmwlXSets; ++q)
     if (ppmwlXSets[q]) ppmwlXSets[q]->AddSolutionRegions(r);
-  for (float* v : {&fFoundWLTotoalConc1, &fFoundWLTotoalConc2, &fFoundWLTotoalConc3}) r.emplace_back(v, sizeof(float));
+  for (float* v : {&fFoundWLTotoalConc1, &fFoundWLTotoalConc2, &fFoundWLTotoalConc3})
+    r.emplace_back(v, sizeof(float));
 }
 
 void CmwlXSet::AllocateMultiWLGlobalData() {
