@@ -44,6 +44,7 @@ FitStateKeeper::FitStateKeeper() {
     solutions_.emplace_back(c, c + bytes);
   }
   regularizationNote_ = GlobalDistRegularizationNote();
+  lastFit_ = KeepLastFitRecord();
 }
 
 FitStateKeeper::~FitStateKeeper() {
@@ -60,6 +61,7 @@ bool FitStateKeeper::AtKeptParameters() const {
 
 void FitStateKeeper::Restore() {
   restored_ = true;
+  PutBackLastFitRecord(lastFit_);
   if (n_ > 0 && SimValuesToOptiPars(0, nullptr) == n_) OptiParsToSimValues(vector_.data());
   if (fSimCompoConcentrations && simConcs_.size() == 5)
     std::memcpy(fSimCompoConcentrations, simConcs_.data(), 5 * sizeof(float));

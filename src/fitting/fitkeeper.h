@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "fitting/newoptimize.h"  // LastFitRecord
+
 class CExperiment;
 
 class FitStateKeeper {
  public:
   // Keeps the parameter vector, the simulation concentrations of the linear step, every
-  // loaded experiment's fit state (CExperiment::FitStateRegions) and the distributions and
-  // multi-signal decompositions solved outside the experiments.
+  // loaded experiment's fit state (CExperiment::FitStateRegions), the distributions and
+  // multi-signal decompositions solved outside the experiments, and the last fit's ending and
+  // counters.
   FitStateKeeper();
   // Puts it back where Restore has not, and has the result text of the fit drawn again at the
   // next paint (the analysis's progress drew over it).
@@ -43,6 +46,7 @@ class FitStateKeeper {
   std::vector<Kept> experiments_;
   std::vector<std::vector<char>> solutions_;  // the regions of SolutionRegions()
   std::string regularizationNote_;
+  LastFitRecord lastFit_;
   bool restored_ = false;
   bool forgotten_ = false;
 };

@@ -296,6 +296,16 @@ void KeepLastFit(const FitEnding& ending) {
 
 void ForgetObjectiveStop() { gStop = {}; }
 
+LastFitRecord KeepLastFitRecord() { return {gLast, gLastAt, nOptiItTot, nsimpl, nOptiIt}; }
+
+void PutBackLastFitRecord(const LastFitRecord& r) {
+  gLast = r.ending;
+  gLastAt = r.endingAt;
+  nOptiItTot = r.evaluations;
+  nsimpl = r.runs;
+  nOptiIt = r.steps;
+}
+
 std::string ObjectiveStopFailure() {
   const std::string stopped = "stopped: ";
   if (gStop.key || !gStop.solverFailed) return {};

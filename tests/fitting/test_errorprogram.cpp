@@ -269,15 +269,15 @@ TEST_F(ErrorAnalysisProgram, MonteCarloLeavesTheFitsDistributionAndItsResultText
     for (std::size_t c = 0; c < 6; ++c)
       EXPECT_NEAR(run[k][c], fit[k][c], c == 5 ? 1e-6 : 0.0) << "row " << k + 1 << " column " << c + 1;
   EXPECT_EQ(Lines(dir_ + "mc.dat-raw"), 3);
-  // The result text: the fit's chi-square line before the analysis and after it.
-  const auto chisq = [](const std::string& svg) {
+  // The result text: the fit's chi-square and counters before the analysis and after it.
+  const auto line = [](const std::string& svg, const std::string& head) {
     std::ifstream in(svg);
     const std::string text(std::istreambuf_iterator<char>(in), {});
-    const std::size_t at = text.find("red chisq = ");
+    const std::size_t at = text.find(head);
     return at == std::string::npos ? std::string() : text.substr(at, text.find('<', at) - at);
   };
-  ASSERT_NE(chisq(before), "") << "the fit's result text";
-  EXPECT_EQ(chisq(after), chisq(before));
+  ASSERT_NE(line(before, "red chisq = "), "") << "the fit's result text";
+  for (const char* head : {"red chisq = ", "sim #"}) EXPECT_EQ(line(after, head), line(before, head)) << head;
 }
 
 // A + B on the example at a grid the reacting solver refuses (99 points, the automatic grid
