@@ -130,11 +130,13 @@ const std::vector<std::pair<std::string, std::string>>& GlobalParsFilterAll() {
   return all;
 }
 
-void ZEZIWindow::CmSaveGlobalParams() {
+void ZEZIWindow::CmSaveGlobalParams() { SaveGlobalParamsToChosenFile(); }
+
+bool ZEZIWindow::SaveGlobalParamsToChosenFile() {
   const ModelKeyInfo* m = CurrentModelKeyInfo();
   if (!m || !*m->filterText) {
     MessageBox("not implemented for this model yet", "Save Global Parameters");
-    return;
+    return false;
   }
   plat::SaveFileRequest req;
   req.title = "enter global parameter filename ";
@@ -143,7 +145,7 @@ void ZEZIWindow::CmSaveGlobalParams() {
   req.askOverwrite = true;
   const std::string path = plat::backend().saveFileDialog(req);
   ResetIniDirectory();
-  if (!path.empty()) SaveGlobalParams(path.c_str());
+  return !path.empty() && SaveGlobalParams(path.c_str());
 }
 
 void ZEZIWindow::CmReadGlobalParams() {

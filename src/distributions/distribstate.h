@@ -1,7 +1,10 @@
 // State of the size distributions that model selection and the parameter store use.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "distributions/kernelstate.h"  // bSimForDistribution
 
@@ -161,3 +164,12 @@ extern double *MapPriorProbMWLSeg31P, *MapPriorProbMWLSeg32P, *MapPriorProbMWLSe
 // The continuous distribution held: s, D, M, f/f0, Rh and the distribution [1..nDistribSpecies].
 extern bool bDistributionDataAllocated;
 extern float *pSArray, *pDArray, *pMArray, *pFF0Array, *pRhArray, *pDistributionArray;
+// Blocks of memory [at, at + bytes) that together hold a solution.
+using SolutionRegions = std::vector<std::pair<void*, std::size_t>>;
+// The distribution solved last, outside the experiments (their own parts are in their fit
+// state): the table of the continuous, discrete or two-dimensional distribution with its grid
+// sizes, and the global distribution with the experiments' amplitudes; appended to r in a fixed
+// order. The regularisation note of the result text goes with them (GlobalDistRegularizationNote,
+// SetGlobalDistRegularizationNote).
+void AddDistributionSolutionRegions(SolutionRegions& r);
+void SetGlobalDistRegularizationNote(const std::string& note);

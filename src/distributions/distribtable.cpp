@@ -718,6 +718,15 @@ bool AllocateDistributionData() {
   return true;
 }
 
+void AddDistributionSolutionRegions(SolutionRegions& r) {
+  if (gTableN > 0)
+    for (float* c : {pSArray, pDArray, pMArray, pFF0Array, pRhArray, pDistributionArray})
+      if (c) r.emplace_back(c + 1, static_cast<std::size_t>(gTableN) * sizeof(float));
+  for (float* v : {&grid2dnx, &grid2dny, &grid2dxcol, &grid2dycol, &grid2dnongridspecs})
+    r.emplace_back(v, sizeof(float));
+  AddGlobalDistributionRegions(r);
+}
+
 void FreeDistributionData() {
   const bool had = bDistributionDataAllocated || pContiMPlot;
   FreeTable();

@@ -891,3 +891,13 @@ void ReImportGlobalContinuousDistribution(ZEZIWindow*) {
 const char* GlobalDistRegularizationNote() { return gRegularizationNote.c_str(); }
 
 void ForgetGlobalDistRegularizationNote() { gRegularizationNote.clear(); }
+
+void SetGlobalDistRegularizationNote(const std::string& note) { gRegularizationNote = note; }
+
+void AddGlobalDistributionRegions(std::vector<std::pair<void*, std::size_t>>& r) {
+  if (!bDistributionWorkSpaceAllocated) return;
+  if (GlobDistSolution && gWorkN > 0)
+    r.emplace_back(GlobDistSolution + 1, static_cast<std::size_t>(gWorkN) * sizeof(double));
+  if (ExperimentAmplitudes && gWorkMaxExp > 0)
+    r.emplace_back(ExperimentAmplitudes + 1, static_cast<std::size_t>(gWorkMaxExp) * sizeof(double));
+}

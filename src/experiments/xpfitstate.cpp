@@ -2,6 +2,8 @@
 // so that an error analysis can keep it and put it back byte for byte.
 #include "experiments/xperimnt.h"
 
+#include "multisignal/mwlstate.h"  // NMAXWL: rows of the fluorescence result tables
+
 namespace {
 
 using Regions = std::vector<CExperiment::FitStateRegion>;
@@ -49,6 +51,21 @@ std::vector<CExperiment::FitStateRegion> CExperiment::FitStateRegions() {
                    &ITCBaseline, &ITCBaselineSlope, &ITCSyringConcCorrFactor, &ITCCellConcCorrFactor,
                    &ITCLocalIncompA, &ITCLocalIncompB, &ITCLocalIncompC, &ITCLocalIncompD})
     Value(r, *v);
+  // The distributions solved for this experiment: the hybrid model's discrete and continuous
+  // amplitudes, the local multi-signal decomposition (absorbance and fluorescence), and the
+  // solutions of the normal equations they came from.
+  Entries(r, MCDlocDiscConcs, allocdisc);
+  Entries(r, LocMultiWLDiscConcs, allocdisc);
+  for (float* c : {MCDlocCont1Concs, LocMultiWLCont1Concs}) Entries(r, c, alloccont1);
+  for (float* c : {MCDlocCont2Concs, LocMultiWLCont2Concs}) Entries(r, c, alloccont2);
+  for (float* c : {MCDlocCont3Concs, LocMultiWLCont3Concs}) Entries(r, c, alloccont3);
+  Entries(r, FloLocMultiWLDiscConcs, allocflodisc);
+  Rows(r, FloLocMultiWLCont1Concs, NMAXWL, [this](int) { return allocflo1; });
+  Rows(r, FloLocMultiWLCont2Concs, NMAXWL, [this](int) { return allocflo2; });
+  Rows(r, FloLocMultiWLCont3Concs, NMAXWL, [this](int) { return allocflo3; });
+  Entries(r, pNormalEquationsSolution, NormalEquationnmws);
+  Entries(r, MCDpNormalEquationsSolution, MCDNormalEquationnmws);
+  Entries(r, MCDpGlobNormalEquationsSolution, MCDGlobNormalEquationnmws);
   // Noise arrays and the common-grid data and averages the linear systems read.
   Entries(r, pCommonTIBaseline, nCommonGrid);
   Entries(r, pCumCommonTIBaseline, nCommonGrid);

@@ -306,10 +306,14 @@ bool MLCovarianceMatrixProblem(FitProblem& fp, ZEZIWindow* pWind, double** catch
   }
   mlsosq = 0;
   ResetEvaluationTally();
+  ForgetObjectiveStop();
   mlcof(pWind, a, pia, n, ppalpha, pbeta, &mlsosq);
   if (!JUMPOUT && bCovarianceStepsFromErrors) CovarianceFromErrorScaleSteps(pWind, fp, a, pia, n);
   const bool interrupted = JUMPOUT;
   JUMPOUT = false;
+  // The evaluations stop alike at a key and at a point the model could not be computed at.
+  const std::string failure = interrupted ? ObjectiveStopFailure() : std::string();
+  ForgetObjectiveStop();  // no fit is under way to end with it
   // Equations from failed evaluations, or of fits that no parameter changes, have no inverse:
   // their errors would read 0.
   std::string refusal;
@@ -334,6 +338,10 @@ bool MLCovarianceMatrixProblem(FitProblem& fp, ZEZIWindow* pWind, double** catch
   if (RefusedThisCommand()) {
     // The evaluation refused to run and said why: the start parameters go back, no report.
     fp.Unpack(v);
+    result = false;
+  } else if (!failure.empty()) {
+    plat::MessageBox("covariance matrix not computed: " + failure, "ERROR ANALYSIS",
+                     plat::MB_OK | plat::MB_ICONEXCLAMATION);
     result = false;
   } else if (interrupted) {
     // The derivatives of some parameters are missing: the matrices are not those of the fit.

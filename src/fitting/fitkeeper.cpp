@@ -3,10 +3,25 @@
 
 #include <cstring>
 
+#include "distributions/distribstate.h"
 #include "evaluation/evaluation.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "fitting/paramvector.h"
+#include "multisignal/mwlstate.h"
+#include "parameters/modelstate.h"
+
+namespace {
+
+// The distributions and multi-signal decompositions solved outside the experiments.
+SolutionRegions SolutionsNow() {
+  SolutionRegions r;
+  AddDistributionSolutionRegions(r);
+  AddMultiSignalSolutionRegions(r);
+  return r;
+}
+
+}  // namespace
 
 FitStateKeeper::FitStateKeeper() {
   n_ = SimValuesToOptiPars(0, nullptr);
@@ -24,14 +39,29 @@ FitStateKeeper::FitStateKeeper() {
     }
     experiments_.push_back(std::move(k));
   }
+  for (const auto& [at, bytes] : SolutionsNow()) {
+    const char* c = static_cast<const char*>(at);
+    solutions_.emplace_back(c, c + bytes);
+  }
+  regularizationNote_ = GlobalDistRegularizationNote();
+  lastFit_ = KeepLastFitRecord();
 }
 
 FitStateKeeper::~FitStateKeeper() {
   if (!restored_) Restore();
+  if (!forgotten_) bWithSSROutput = true;
+}
+
+bool FitStateKeeper::AtKeptParameters() const {
+  if (SimValuesToOptiPars(0, nullptr) != n_) return false;
+  std::vector<float> now(n_ + 1, 0.0f);
+  if (n_ > 0) SimValuesToOptiPars(n_, now.data());
+  return now == vector_;
 }
 
 void FitStateKeeper::Restore() {
   restored_ = true;
+  PutBackLastFitRecord(lastFit_);
   if (n_ > 0 && SimValuesToOptiPars(0, nullptr) == n_) OptiParsToSimValues(vector_.data());
   if (fSimCompoConcentrations && simConcs_.size() == 5)
     std::memcpy(fSimCompoConcentrations, simConcs_.data(), 5 * sizeof(float));
@@ -46,5 +76,13 @@ void FitStateKeeper::Restore() {
     if (!same) continue;
     for (std::size_t j = 0; j < now.size(); ++j)
       if (!k.bytes[j].empty()) std::memcpy(now[j].at, k.bytes[j].data(), k.bytes[j].size());
+  }
+  const SolutionRegions now = SolutionsNow();
+  bool same = now.size() == solutions_.size();
+  for (std::size_t j = 0; j < now.size() && same; ++j) same = now[j].second == solutions_[j].size();
+  if (same) {
+    for (std::size_t j = 0; j < now.size(); ++j)
+      if (!solutions_[j].empty()) std::memcpy(now[j].first, solutions_[j].data(), solutions_[j].size());
+    SetGlobalDistRegularizationNote(regularizationNote_);
   }
 }

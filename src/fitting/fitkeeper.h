@@ -3,24 +3,37 @@
 // of those fits leaves its own values behind.
 #pragma once
 
+#include <string>
 #include <vector>
+
+#include "fitting/newoptimize.h"  // LastFitRecord
 
 class CExperiment;
 
 class FitStateKeeper {
  public:
-  // Keeps the parameter vector, the simulation concentrations of the linear step and every
-  // loaded experiment's fit state (CExperiment::FitStateRegions).
+  // Keeps the parameter vector, the simulation concentrations of the linear step, every
+  // loaded experiment's fit state (CExperiment::FitStateRegions), the distributions and
+  // multi-signal decompositions solved outside the experiments, and the last fit's ending and
+  // counters.
   FitStateKeeper();
-  // Puts it back where Restore has not.
+  // Puts it back where Restore has not, and has the result text of the fit drawn again at the
+  // next paint (the analysis's progress drew over it).
   ~FitStateKeeper();
   FitStateKeeper(const FitStateKeeper&) = delete;
   FitStateKeeper& operator=(const FitStateKeeper&) = delete;
 
   // Puts everything back: the parameters where the vector still has the length it had (the
   // analysis gave back the fit flags it changed), each experiment's regions where it is the
-  // same experiment with regions of the same sizes (arrays made anew are written in place).
+  // same experiment with regions of the same sizes (arrays made anew are written in place), the
+  // distributions and decompositions where their regions have the sizes they had.
   void Restore();
+  // Whether the parameters are those kept (a search that found a better fit moved them).
+  bool AtKeptParameters() const;
+  // Keeps what the analysis left (a better fit it found and evaluated): nothing is put back.
+  void Dismiss() { restored_ = true; }
+  // For an analysis cancelled before it ran: nothing is put back, nor the result text redrawn.
+  void Forget() { restored_ = forgotten_ = true; }
 
  private:
   struct Kept {
@@ -31,5 +44,9 @@ class FitStateKeeper {
   int n_ = 0;
   std::vector<float> simConcs_;
   std::vector<Kept> experiments_;
+  std::vector<std::vector<char>> solutions_;  // the regions of SolutionRegions()
+  std::string regularizationNote_;
+  LastFitRecord lastFit_;
   bool restored_ = false;
+  bool forgotten_ = false;
 };

@@ -187,6 +187,19 @@ std::string AnnealingCapText();
 // Forgets what stopped the fit under way from inside the objective (a key, a model that could
 // not be computed): annealing's final stage starts afresh after its stages were stopped.
 void ForgetObjectiveStop();
+// Where and why the model could not be computed when a solver's failure stopped the evaluations
+// under way from inside the objective ("the model could not be computed at ... (the solver's
+// words)"); empty when none did, or when a key stopped them.
+std::string ObjectiveStopFailure();
+// The last fit as the result text and the error analyses read it: its ending and the counters of
+// its first line. An error analysis whose own fits replace them keeps this and puts it back.
+struct LastFitRecord {
+  FitEnding ending;
+  int endingAt = -1;
+  int evaluations = 0, runs = 0, steps = 0;  // nOptiItTot, nsimpl, nOptiIt
+};
+LastFitRecord KeepLastFitRecord();
+void PutBackLastFitRecord(const LastFitRecord& r);
 // Temperature of step t of n: tmax·(1 − t/(n − 1))².
 float SATemperatureAt(float tmax, int t, int n);
 // One run at one temperature with the budget *nfunk (what is left on return, below 0 where the

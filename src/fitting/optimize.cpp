@@ -41,6 +41,7 @@ FitEnding gRun;
 struct ObjectiveStop {
   bool key = false;
   std::string failure;  // "stopped: the model could not be computed at ..."; empty: none
+  bool solverFailed = false;  // a solver reported that failure (not only the stop flag raised)
 } gStop;
 // Units of chi-square (of the fit's variance) within which a fit that moves no more has settled.
 const double kSettledUnits = 0.1;
@@ -137,9 +138,11 @@ float SimplexSim(float* params, ZEZIWindow* pWind) {
     chi = OBJECTIVE_STOPPED;
     if (KeyInterruptNoted())
       gStop.key = true;
-    else if (gStop.failure.empty())
+    else if (gStop.failure.empty()) {
       gStop.failure = "stopped: the model could not be computed at " + ActiveFitProblem().DescribePoint(params) +
                       (why.empty() ? std::string() : " (" + why + ")");
+      gStop.solverFailed = failed;
+    }
     ClearKeyInterrupt();
     ClearSolverFailure();
   }
@@ -292,6 +295,22 @@ void KeepLastFit(const FitEnding& ending) {
 }  // namespace
 
 void ForgetObjectiveStop() { gStop = {}; }
+
+LastFitRecord KeepLastFitRecord() { return {gLast, gLastAt, nOptiItTot, nsimpl, nOptiIt}; }
+
+void PutBackLastFitRecord(const LastFitRecord& r) {
+  gLast = r.ending;
+  gLastAt = r.endingAt;
+  nOptiItTot = r.evaluations;
+  nsimpl = r.runs;
+  nOptiIt = r.steps;
+}
+
+std::string ObjectiveStopFailure() {
+  const std::string stopped = "stopped: ";
+  if (gStop.key || !gStop.solverFailed) return {};
+  return gStop.failure.compare(0, stopped.size(), stopped) == 0 ? gStop.failure.substr(stopped.size()) : gStop.failure;
+}
 
 bool EntryOnBound(const EntryDomain& d, double v, double start, double* bound) {
   // On a finite domain, a thousandth of its width. Open-ended, the value must have come five

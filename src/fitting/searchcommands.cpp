@@ -4,6 +4,7 @@
 
 #include "fitting/analysisadapter.h"
 #include "fitting/errorsurfaceplot.h"
+#include "fitting/fitkeeper.h"
 #include "fitting/fitproblem.h"
 #include "fitting/fixedtask.h"
 #include "fitting/newoptimize.h"
@@ -35,19 +36,37 @@ void SayStartPoint(const std::string& note) {
   if (!note.empty()) plat::MessageBox(note, "Error Surface Projection", plat::MB_OK);
 }
 
+// The fit as the search found it, put back when the search ends at its parameters: the search
+// evaluates the best point once more at its end, and the distributions that evaluation solves
+// need not be those of the fit. A better fit the search found stays, as it evaluated it.
+struct KeepFitUnlessBetterFound {
+  FitStateKeeper kept;
+  ~KeepFitUnlessBetterFound() {
+    if (!kept.AtKeptParameters()) kept.Dismiss();
+  }
+};
+
 }  // namespace
 
 void ZEZIWindow::CmAutoConfidenceInterval() {
   // Read before the choice of the fixed parameter changes what the vector holds.
   const std::string note = StartPointNote(ActiveFitProblem());
-  if (!ChooseFixed(this, &bSearchConfidenceInterval)) return;
+  KeepFitUnlessBetterFound kept;
+  if (!ChooseFixed(this, &bSearchConfidenceInterval)) {
+    kept.kept.Forget();
+    return;
+  }
   ConfidenceSearchDialogue(ActiveAnalysisProblem(this), LinearCount(), note);
   ExPaint();
 }
 
 void ZEZIWindow::CmAutoTraceErrorProjection1Param() {
   const std::string note = StartPointNote(ActiveFitProblem());
-  if (!ChooseFixed(this, &bTraceErrorProjection)) return;
+  KeepFitUnlessBetterFound kept;
+  if (!ChooseFixed(this, &bTraceErrorProjection)) {
+    kept.kept.Forget();
+    return;
+  }
   std::string partial;
   if (!TraceProjection1dDialogue(ActiveAnalysisProblem(this), LinearCount(), note, &partial)) {
     ExPaint();
@@ -61,7 +80,11 @@ void ZEZIWindow::CmAutoTraceErrorProjection1Param() {
 
 void ZEZIWindow::CmAutoTraceErrorProjection2Param() {
   const std::string note = StartPointNote(ActiveFitProblem());
-  if (!ChooseFixed(this, &bTraceErrorProjection)) return;
+  KeepFitUnlessBetterFound kept;
+  if (!ChooseFixed(this, &bTraceErrorProjection)) {
+    kept.kept.Forget();
+    return;
+  }
   AnalysisProblem problem = ActiveAnalysisProblem(this);
   Projection2dSettings s;
   if (!TraceProjection2dDialogue(problem, &s, note)) return;

@@ -145,6 +145,24 @@ void CmwlXSet::SetNSpec() {
                  NMWLCONT2 * Positive(nMCDspecies2) + NMWLCONT3 * Positive(nMCDspecies3);
 }
 
+void CmwlXSet::AddSolutionRegions(std::vector<std::pair<void*, std::size_t>>& r) {
+  auto whole = [&r](auto& v) {
+    if (!v.empty()) r.emplace_back(v.data(), v.size() * sizeof(v[0]));
+  };
+  whole(discStore_);
+  for (std::vector<float>& c : contStore_) whole(c);
+  whole(MultiWLpNormalEquationsSolution);
+  for (double* v : {&ExtScale, &dFoundTotalConc1, &dFoundTotalConc2, &dFoundTotalConc3})
+    r.emplace_back(v, sizeof(double));
+}
+
+void AddMultiSignalSolutionRegions(std::vector<std::pair<void*, std::size_t>>& r) {
+  for (int q = 1; ppmwlXSets && q <= iMaxmwlXSets; ++q)
+    if (ppmwlXSets[q]) ppmwlXSets[q]->AddSolutionRegions(r);
+  for (float* v : {&fFoundWLTotoalConc1, &fFoundWLTotoalConc2, &fFoundWLTotoalConc3})
+    r.emplace_back(v, sizeof(float));
+}
+
 void CmwlXSet::AllocateMultiWLGlobalData() {
   if (MultiWLDiscConcs || MultiWLCont1Concs || MultiWLCont2Concs || MultiWLCont3Concs)
     DeallocateMultiWLGlobalData();

@@ -9,6 +9,8 @@
 // continuous segment is split.
 #pragma once
 
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 class CExperiment;
@@ -122,6 +124,9 @@ class CmwlXSet {
 
   // The decomposition of this set.
   void RunMultiWLXSet(ZEZIWindow* pWind);
+  // The memory holding this set's decomposition: the discrete and segment concentrations, the
+  // solution of its global problem, its extinction scale and the total concentrations found.
+  void AddSolutionRegions(std::vector<std::pair<void*, std::size_t>>& r);
 
   // The fluorescence decomposition of this set (its one experiment in slot 1): the run, the
   // global problem taken from the experiment's normal equations, the count weights of the
@@ -200,6 +205,10 @@ std::vector<MWLUnknown> MWLUnknownOrder();  // [1..nMultiWLlist]; index 0 unused
 double MWLExtinction(const MWLUnknown& u, int signal);
 // Fills MultiWLactivediscE from RealMultiWLExtDisc in the order of the active species list.
 void MakeMultiWLactivediscE();
+
+// Every multi-signal set's decomposition (CmwlXSet::AddSolutionRegions) and the total
+// concentrations the last constrained run reported, appended to r.
+void AddMultiSignalSolutionRegions(std::vector<std::pair<void*, std::size_t>>& r);
 
 // Links of experiments to sets and signals.
 bool bMWLSetsComplete();

@@ -173,9 +173,11 @@ void ZEZIWindow::CmExxit() {
                                   plat::MB_YESNOCANCEL);
     if (answer == plat::IDCANCEL) return;
     if (answer == plat::IDYES && !SaveAllForExit()) return;
+    // A Cancel in its file dialog, or a save that failed, keeps the program running too.
     if (bShouldSaveGlobal && CanSaveGlobalParams() &&
-        MessageBox("save current global parameters?", "ATTENTION", plat::MB_YESNO) == plat::IDYES)
-      CmSaveGlobalParams();
+        MessageBox("save current global parameters?", "ATTENTION", plat::MB_YESNO) == plat::IDYES &&
+        !SaveGlobalParamsToChosenFile())
+      return;
   }
   RemoveIterationVectors();
   RemoveAllData();

@@ -277,6 +277,10 @@ class ZEZIWindow : public TFrameWindow {
   void LoadStartupConfig(const char* fileName);
   bool ReadGlobalParams(const char* fileName, bool withwarning);
   bool SaveGlobalParams(const char* fileName);
+  // The global parameters saved in a file the user picks (Save Global Parameters): false when
+  // nothing was saved (the model has no parameter file, the dialog was cancelled, the write
+  // failed; each but the Cancel said in a box).
+  bool SaveGlobalParamsToChosenFile();
   void ConfigUnknown();
   // The configuration file (config/configfile.cpp): the writer in the modes currently set
   // (false when the file or an experiment or parameter file could not be written), and the

@@ -11,10 +11,12 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/sourcetree.h"
 #include "fitting/newoptimize.h"
 #include "parameters/globalparams.h"
+#include "parameters/store_snapshot.h"
 #include "resources/globaltemplates.h"
 #include "shell/program_fixture.h"
 #include "shell/settings.h"
@@ -212,6 +214,99 @@ TEST_F(ErrorAnalysisProgram, ContinuousDistributionMonteCarloAsksItsQuestionsOnc
   EXPECT_EQ(asked, 3u) << out_;
   EXPECT_EQ(Lines(dir_ + "first.dat-raw"), 3);
   EXPECT_EQ(Lines(dir_ + "second.dat-raw"), 3);
+}
+
+// c(s) of the example with the frictional ratio floated, fitted, then a Monte Carlo of three
+// iterations: the distribution table copied after it was the last iteration's (at 40 nodes f/f0
+// 1.48102, and D and M with it, where the fit's is 1.4464), and the result text stayed empty until the
+// next run. Now the table copied after the analysis is the one before it (that of a Global Run at
+// the fit, which gives the fit's table), and the result text after it shows the fit's chi-square.
+TEST_F(ErrorAnalysisProgram, MonteCarloLeavesTheFitsDistributionAndItsResultText) {
+  struct StartModelsAfter {
+    ~StartModelsAfter() { StartModels(); }
+  } startModelsAfter;
+  auto id = [](const char* name) { return std::to_string(GlobalParamsControlId(name)); };
+  const std::string questions =
+      "messagebox Yes match \"pre-calculate internally?\"\nmessagebox No match \"external optimization complete?\"\n";
+  const std::string before = dir_ + "before.svg", after = dir_ + "after.svg";
+  ASSERT_EQ(RunFitted("command 520\ndialog 320 " + id("c1Edit") + "=20 " + id("d1Edit") + "=0.5 " + id("s1Edit") +
+                      "=15 " + id("c3Edit") + "=1.2 " + id("c3Ch") + "=1 " + id("d2Edit") +
+                      "=0.68 press 1\ncommand 212\n" + questions + "command 215\ncommand 274\n" + questions +
+                      "command 213\ncommand 274\npicture \"" + before +
+                      "\"\ninput 3 match \"number of iterations\"\ninput 0.5 match \"confidence level\"\nsave \"" +
+                      dir_ + "mc.dat\"\nmessagebox No match \"add to pre-existing\"\nmessagebox No match randomize\n"
+                      "messagebox No match \"show residuals\"\n" + questions + "command 547\ncommand 274\npicture \"" +
+                      after + "\"\n"),
+            0)
+      << err_;
+  std::vector<std::string> tables;
+  for (std::size_t at = 0; (at = out_.find("\nclipboard\t\t", at)) != std::string::npos; ++at) {
+    const std::size_t from = at + 12;
+    tables.push_back(out_.substr(from, out_.find('\t', from) - from));
+  }
+  ASSERT_EQ(tables.size(), 3u) << out_;
+  double s = 0, d = 0, m = 0, ff0 = 0;
+  ASSERT_EQ(std::sscanf(tables[0].c_str(), "%lf %lf %lf %lf", &s, &d, &m, &ff0), 4) << tables[0];
+  EXPECT_GT(ff0, 1.3) << "the frictional ratio was fitted from 1.2";
+  EXPECT_EQ(tables[2], tables[1]) << "after the Monte Carlo";
+  // The Global Run at the fit gives the fit's table: its s, D, M, f/f0 and Rh as copied, its
+  // amounts within a millionth of the peak (the solve's zeros are round-off of 1e-9).
+  const auto rows = [](const std::string& t) {
+    std::vector<std::vector<double>> r;
+    std::istringstream in(t);
+    for (std::string row; std::getline(in, row, '\\');) {
+      std::istringstream cells(row[0] == 'n' ? row.substr(1) : row);
+      std::vector<double> v;
+      for (double x; cells >> x;) v.push_back(x);
+      if (v.size() == 6) r.push_back(v);
+    }
+    return r;
+  };
+  const auto fit = rows(tables[0]), run = rows(tables[1]);
+  ASSERT_EQ(fit.size(), 20u) << tables[0];
+  ASSERT_EQ(run.size(), fit.size()) << tables[1];
+  for (std::size_t k = 0; k < fit.size(); ++k)
+    for (std::size_t c = 0; c < 6; ++c)
+      EXPECT_NEAR(run[k][c], fit[k][c], c == 5 ? 1e-6 : 0.0) << "row " << k + 1 << " column " << c + 1;
+  EXPECT_EQ(Lines(dir_ + "mc.dat-raw"), 3);
+  // The result text: the fit's chi-square and counters before the analysis and after it.
+  const auto line = [](const std::string& svg, const std::string& head) {
+    std::ifstream in(svg);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    const std::size_t at = text.find(head);
+    return at == std::string::npos ? std::string() : text.substr(at, text.find('<', at) - at);
+  };
+  ASSERT_NE(line(before, "red chisq = "), "") << "the fit's result text";
+  for (const char* head : {"red chisq = ", "sim #"}) EXPECT_EQ(line(after, head), line(before, head)) << head;
+}
+
+// A + B on the example at a grid the reacting solver refuses (99 points, the automatic grid
+// off): the fit says the model could not be computed, naming the setting; a covariance matrix
+// after it said it was "interrupted by a key press". Now it names the failure as the fit did.
+// Twin: a key pressed during the covariance matrix of the fitted example is said as a key.
+TEST_F(ErrorAnalysisProgram, CovarianceNamesAModelThatCouldNotBeComputedAndAKeyAsAKey) {
+  StoreSnapshot store;  // the Lamm settings and the model's parameters go back
+  struct StartModelsAfter {
+    ~StartModelsAfter() { StartModels(); }
+  } startModelsAfter;
+  // The twin first: the A + B model stays selected after its script.
+  ASSERT_EQ(RunFitted("key 1\ncommand 541\n"), 0) << err_;
+  EXPECT_EQ(LastBox("ERROR ANALYSIS"), "covariance matrix not computed: interrupted by a key press") << out_;
+
+  const std::string grid = "default FE grid size = 99 is below the least the reacting solver takes";
+  ASSERT_EQ(RunFitted("dialog 880 136=0 137=99 press 1\nmessagebox No match \"save new parameters as startup "
+                      "default\"\ncommand 711\ncommand 267\ndialog \"A + B\" " +
+                      std::to_string(GlobalParamsControlId("s1Ch")) + "=1 " +
+                      std::to_string(GlobalParamsControlId("s4Ch")) + "=1 press 1\ncommand 212\ncommand 215\n"
+                      "command 541\n"),
+            0)
+      << err_;
+  ASSERT_NE(LastBox("Global Fit: NOT CONVERGED").find("the model could not be computed at"), std::string::npos)
+      << out_;
+  const std::string report = LastBox("ERROR ANALYSIS");
+  EXPECT_EQ(report.rfind("covariance matrix not computed: the model could not be computed at ", 0), 0u) << report;
+  EXPECT_NE(report.find(grid), std::string::npos) << report;
+  EXPECT_EQ(report.find("key"), std::string::npos) << report;
 }
 
 }  // namespace
