@@ -4,8 +4,9 @@
 // Run and a refit. One line per case and analysis:
 //   MC/cov  the Monte Carlo spread of each parameter over its covariance error scaled by the
 //           square root of the reduced chi-square (range over the parameters; 0.5 .. 2 is sound)
-//   mean    the largest distance of the iterations' mean from the fit, in the iterations'
-//           standard deviations (a few tenths is sound)
+//   mean    the largest distance of the iterations' mean from the fit in standard errors of the
+//           mean, |mean - fit| / (SD / sqrt(m)) over m iterations (within 3 is sound; the
+//           program's own test of the mean, "landed away", says where it stands off)
 //   F/cov   the half width of the confidence interval over the scaled covariance error of the
 //           parameter searched
 //   run     reduced chi-square of the Global Run after the analysis over the fit's (1: same)
@@ -415,36 +416,39 @@ Setup DLSCase(const fs::path& dir) {
   return out;
 }
 
+// Three absorbance scans of a plain boundary (60 points from 6.015 cm, 600 s apart) named
+// <tag>1..3.RA1 in `dir`, as the generator's template: their names, quoted, each after a blank.
+std::string WriteVelocityTemplate(const fs::path& dir, const std::string& tag) {
+  std::string scans;
+  const int ndat = 60;
+  std::vector<float> r(ndat + 1), a(ndat + 1);
+  for (int s = 1; s <= 3; ++s) {
+    for (int i = 1; i <= ndat; ++i) {
+      r[i] = 6.0f + 0.015f * i;
+      a[i] = (r[i] > 6.1f + 0.1f * s) ? 0.8f : 0.05f;
+    }
+    const long t = 600L * s;
+    const fs::path name = dir / (tag + std::to_string(s) + ".RA1");
+    std::ofstream(name) << FormatVUZFile("[T OK] measured", ndat, r.data(), a.data(), nullptr, 'R', 1, 20.0f, 50000, t,
+                                         static_cast<float>(t) * 2.74e7f, 280, false, 1);
+    scans += " \"" + name.string() + "\"";
+  }
+  return scans;
+}
+
 // Multi-signal velocity: two species (3 S, 50 kDa and 7 S, 150 kDa at 0.4 and 0.6) carrying
 // two chromophores, seen at two signals, each written by the program's generator (noise 0.002,
 // ten scans at 50 krpm) on a template of three scans; the two signals loaded, linked and fitted
 // in the multi-signal dialog with both s-values floated (from 10 % off), the concentrations
 // solved as its linear parameters. @FILES:signalN@ are the generated scans of signal N.
-Setup MultiSignalCase(const fs::path& dir) {
+Setup MultiSignalCase(const fs::path& dir, bool continuous = false) {
   const double conc[2] = {0.4, 0.6}, sv[2] = {3.0, 7.0}, mass[2] = {50000, 150000};
   const double chromo[2][2] = {{1.0, 0.3}, {0.2, 0.9}};
   const int multiples[2][2] = {{1, 0}, {1, 2}};
   const double path = 1.2;
   auto loading = [&](int k, int w) { return conc[k] * (multiples[k][0] * chromo[0][w] + multiples[k][1] * chromo[1][w]); };
   const std::string velocity = "menu \"Data/Load New Sedimentation Velocity Data\"\n";
-  // Three absorbance scans of a plain boundary (60 points from 6.015 cm, 600 s apart).
-  auto writeTemplate = [&](const std::string& tag) {
-    std::string scans;
-    const int ndat = 60;
-    std::vector<float> r(ndat + 1), a(ndat + 1);
-    for (int s = 1; s <= 3; ++s) {
-      for (int i = 1; i <= ndat; ++i) {
-        r[i] = 6.0f + 0.015f * i;
-        a[i] = (r[i] > 6.1f + 0.1f * s) ? 0.8f : 0.05f;
-      }
-      const long t = 600L * s;
-      const fs::path name = dir / (tag + std::to_string(s) + ".RA1");
-      std::ofstream(name) << FormatVUZFile("[T OK] measured", ndat, r.data(), a.data(), nullptr, 'R', 1, 20.0f, 50000,
-                                           t, static_cast<float>(t) * 2.74e7f, 280, false, 1);
-      scans += " \"" + name.string() + "\"";
-    }
-    return scans;
-  };
+  auto writeTemplate = [&](const std::string& tag) { return WriteVelocityTemplate(dir, tag); };
   auto generate = [&](int w, bool askModel) {
     const double total = path * (loading(0, w) + loading(1, w));
     std::string species = "dialog 307";
@@ -483,7 +487,7 @@ Setup MultiSignalCase(const fs::path& dir) {
   std::string mwl = "dialog 787";
   auto field = [&](int id, const std::string& v) { mwl += " " + std::to_string(id) + "=" + v; };
   for (int k = 0; k < 2; ++k) {
-    field(MWLExistId(k), "1");
+    field(MWLExistId(k), continuous ? "0" : "1");
     field(MWLSId(k), std::to_string(0.9 * sv[k]));
     field(MWLMassId(k), std::to_string(mass[k]));
     field(MWLFitSId(k), "1");
@@ -494,7 +498,20 @@ Setup MultiSignalCase(const fs::path& dir) {
     for (int w = 0; w < 2; ++w) field(MWLChromoId(c, w), std::to_string(chromo[c][w]));
   field(kMWLDiscMultiplesId, "1");
   field(kMWLContMultiplesId, "1");
-  for (int seg = 0; seg < 3; ++seg) field(kMCDSegmentId[seg], "0");
+  for (int seg = 0; seg < 3; ++seg) field(kMCDSegmentId[seg], continuous && seg == 0 ? "1" : "0");
+  if (continuous) {
+    field(kMCDResolutionId[0], "30");
+    field(kMCDSminId[0], "1");
+    field(kMCDSmaxId[0], "10");
+    field(kMCDLinearId[0], "1");
+    field(kMCDFF0Id[0], "1.2");
+    field(kMCDFitFF0Id[0], "1");
+    // Two spectra in the segment: the species' chromophore multiples.
+    for (int sp = 0; sp < 3; ++sp) {
+      field(kMWLSpectrumId[0][sp], sp < 2 ? "1" : "0");
+      for (int c = 0; c < 3; ++c) field(kMWLContExtId[0][sp][c], std::to_string(sp < 2 && c < 2 ? multiples[sp][c] : 0));
+    }
+  }
   const std::string loaded = "\ninput 1 match \"LOAD FILES\"\ndialog 399 469=6.2 470=7.2 463=0 press 1\n";
   out.load = "open @FILES:signal1@" + loaded +
              "input 0.73 match \"global vbar\"\nsave \"" + (dir / "s1.xp").string() + "\"\n" + velocity +
@@ -502,8 +519,43 @@ Setup MultiSignalCase(const fs::path& dir) {
              "messagebox Yes match \"2 wavelengths correct?\"\nmessagebox Yes match \"standard configuration\"\n"
              "command 739\nmessagebox Yes match \"2 wavelengths correct?\"\n"
              "messagebox Yes match \"standard configuration\"\ncommand 806\n" + mwl + " press 1\ncommand 212\n";
-  out.uncheck = "dialog 787 " + std::to_string(MWLFitSId(0)) + "=0\n" + kNoExperimentEdited;
-  out.searched = "MCDglobS1";
+  out.uncheck = "dialog 787 " + std::to_string(continuous ? kMCDFitFF0Id[0] : MWLFitSId(0)) + "=0\n" + kNoExperimentEdited;
+  out.searched = continuous ? "MCDff01" : "MCDglobS1";
+  out.width = 40;
+  return out;
+}
+
+// Absorbance velocity of one species (4 S, 60 kDa, loading 0.8) written by the program's
+// generator (noise 0.005, twelve scans 300 s apart at 50 krpm, points 0.003 cm apart) on a
+// template of three scans; TI noise (and RI noise where `ri`) and the loading solved
+// algebraically, s floated from 3.6. The scans' radii differ from the common 0.001 cm grid the
+// TI noise is solved on. pbf: partial boundary fitting from 2 to 6 S.
+Setup AbsorbanceVelocityCase(const fs::path& dir, bool ri, bool pbf = false) {
+  const std::string scans = WriteVelocityTemplate(dir, "template");
+  const std::string velocity = "menu \"Data/Load New Sedimentation Velocity Data\"\n";
+  auto species = [](const char* caption, const char* s, const char* vary) {
+    return std::string("dialog \"") + caption + "\" " + Id("comp1Ch") + "=1 " + Id("c1Edit") + "=1 " + Id("s1Edit") +
+           "=" + s + " " + Id("s1Ch") + "=" + vary + " " + Id("d1Edit") + "=60000 " + Id("d1Ch") + "=0 " +
+           Id("comp2Ch") + "=0 " + Id("comp3Ch") + "=0 " + Id("comp4Ch") + "=0 press 1\n";
+  };
+  fs::create_directories(dir / "gen");
+  Setup out;
+  out.prepare = "seed 1\nopen" + scans + "\ninput 1 match \"LOAD FILES\"\ndialog 399 469=6.2 470=7.2 press 1\n" +
+                "input 0.73 match \"global vbar\"\nsave \"" + (dir / "t.xp").string() + "\"\n" + velocity +
+                "messagebox Yes match \"switch model?\"\n" + species("Discrete Distribution", "4", "0") +
+                "messagebox Yes match \"generate AUC velocity data (set #1)\"\ninput 0.8 match \"total concentration\"\n"
+                "input 0.01002 match \"buffer viscosity\"\ninput 0.99823 match \"buffer density\"\n"
+                "input 20 match \"temperature\"\ninput 50000 match \"rotor speed\"\ninput 6.2 match \"meniscus\"\n"
+                "input 7.2 match \"bottom\"\ninput 0.005 match \"std of noise\"\ninput 0.003 match \"density of points\"\n"
+                "input 300 match \"time interval\"\ninput 12 match \"number of simulated scans\"\n"
+                "messagebox No match \"rotor acceleration\"\nsave \"" + (dir / "gen" / "velo.dat").string() +
+                "\" match \"save generated velocity data as\"\ncommand 214\n";
+  out.load = "open @FILES:gen@\ninput 1 match \"LOAD FILES\"\ndialog 399 469=6.2 470=7.2 463=0 464=" +
+             std::string(ri ? "1" : "0") + " 465=1" + (pbf ? " 894=1 903=2 902=6" : "") + " press 1\ninput 0.73 match \"global vbar\"\nsave \"" +
+             (dir / "s.xp").string() + "\"\n" + velocity + "command 198\n" + species("Species Analysis", "3.6", "1") +
+             "command 212\n";
+  out.uncheck = "dialog \"Species Analysis\" " + Id("s1Ch") + "=0\ndialog 399\n";
+  out.searched = "s1";
   out.width = 40;
   return out;
 }
@@ -537,12 +589,24 @@ Setup ContinuousCase(const fs::path& dir) {
   return out;
 }
 
+// The global hybrid distribution on the example: one global c(s) segment (0.5 to 15 S, 40
+// points, Tikhonov at 0.68) with its frictional ratio floated from 1.2.
+Setup GlobalHybridCase(const fs::path& dir) {
+  Setup out = ExampleCase(dir);
+  out.load += "command 348\ndialog 349 809=1 601=40 602=0.5 603=15 604=1 605=1.2 606=1 973=0 613=1 614=0.68 press 1\n"
+              "command 212\n";
+  out.uncheck = "dialog 349 606=0\ndialog 399\n";
+  out.searched = "MCDff01";
+  return out;
+}
+
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       {"SV, TI/RI noise, loadings fitted (example)", ExampleCase},
       {"SV, TI/RI noise, loadings fitted (example), Marquardt-Levenberg", ExampleMLCase},
       {"SV, one species (of the example), TI/RI noise, Marquardt-Levenberg", OneSpeciesMLCase},
       {"c(s) with f/f0 floated, TI/RI noise (example)", ContinuousCase},
+      {"global hybrid c(s), f/f0 floated (example)", GlobalHybridCase},
       {"ITC, concentrations recalculated", [](const fs::path& d) { return ITCCase(d, false); }},
       {"ITC, concentrations stored", [](const fs::path& d) { return ITCCase(d, true); }},
       {"SPR surface binding", SurfaceCase},
@@ -557,7 +621,15 @@ const std::vector<Case>& Cases() {
       {"isotherms from sedimentation (weight-average s)", SedimentationIsothermCase},
       {"global: spectroscopy + SPR surface binding", SpectroscopyAndSurfaceCase},
       {"DLS, one species", DLSCase},
-      {"multi-signal velocity, two species at two signals", MultiSignalCase},
+      {"multi-signal velocity, two species at two signals", [](const fs::path& d) { return MultiSignalCase(d); }},
+      {"multi-signal velocity, continuous segment with f/f0 floated at two signals",
+       [](const fs::path& d) { return MultiSignalCase(d, true); }},
+      {"SV absorbance, one species, TI noise", [](const fs::path& d) { return AbsorbanceVelocityCase(d, false); }},
+      {"SV absorbance, one species, TI and RI noise", [](const fs::path& d) { return AbsorbanceVelocityCase(d, true); }},
+      {"SV absorbance, one species, TI noise, partial boundary",
+       [](const fs::path& d) { return AbsorbanceVelocityCase(d, false, true); }},
+      {"SV absorbance, one species, TI and RI noise, partial boundary",
+       [](const fs::path& d) { return AbsorbanceVelocityCase(d, true, true); }},
   };
   return cases;
 }
@@ -776,7 +848,7 @@ void Sweep(const Case& c, const fs::path& root) {
     lo = std::min(lo, r);
     hi = std::max(hi, r);
     if (cov[k].name == setup.searched) searched = r;
-    if (mc.sd[k] > 0) worst = std::max(worst, std::fabs(mc.mean[k] - cov[k].value) / mc.sd[k]);
+    if (mc.sd[k] > 0) worst = std::max(worst, std::fabs(mc.mean[k] - cov[k].value) / (mc.sd[k] / std::sqrt(mc.rows)));
   }
   char range[64] = "-";
   if (mc.rows >= 2 && !cov.empty()) std::snprintf(range, sizeof range, "%.3g..%.3g, %.3g", lo, hi, searched);
@@ -824,7 +896,7 @@ void Sweep(const Case& c, const fs::path& root) {
 int main(int argc, char** argv) {
   const fs::path root = fs::temp_directory_path() / ("talvorn-sweep-" + std::to_string(getpid()));
   std::printf("error analyses per kind: MC/cov = Monte Carlo spread / (covariance error * sqrt(red chisq)),\n"
-              "mean = |iterations' mean - fit| / their standard deviation (largest over the parameters),\n"
+              "mean = |iterations' mean - fit| / their standard error of the mean (largest over the parameters),\n"
               "run/refit = reduced chi-square of Global Run and of a refit after the analysis / the fit's\n\n");
   for (const Case& c : Cases()) {
     bool chosen = argc < 2;
