@@ -600,6 +600,19 @@ Setup GlobalHybridCase(const fs::path& dir) {
   return out;
 }
 
+// The two-dimensional s x f/f0 distribution of the example (1.5 to 10 S by 0.5, f/f0 1.2 to 1.4
+// by 0.1, no regularisation), the meniscus floated in the experiment's dialog.
+Setup TwoDimensionalCase(const fs::path& dir) {
+  Setup out = ExampleCase(dir);
+  out.load += "dialog 399 466=1\ninput 5.97 match \"upper limit\"\ninput 5.93 match \"lower limit\"\ncommand 525\ncommand 527\ndialog 318 " + Id("meniscusCh") + "=1 " + Id("d1Edit") +
+              "=1.5 " + Id("s1Edit") + "=10 " + Id("c1Edit") + "=0.5 " + Id("d3Edit") + "=1.2 " + Id("s3Edit") +
+              "=1.4 " + Id("c4Edit") + "=0.1 " + Id("d2Edit") + "=0.7 " + Id("autosgridCh") +
+              "=0 press 1\ncommand 212\ncommand 542\n";
+  out.uncheck = "dialog 318\nmessagebox Yes match \"already exists - overwrite?\"\ndialog 399 466=0\n";
+  out.searched = "meniscus (xp1)";
+  return out;
+}
+
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       {"SV, TI/RI noise, loadings fitted (example)", ExampleCase},
@@ -607,6 +620,7 @@ const std::vector<Case>& Cases() {
       {"SV, one species (of the example), TI/RI noise, Marquardt-Levenberg", OneSpeciesMLCase},
       {"c(s) with f/f0 floated, TI/RI noise (example)", ContinuousCase},
       {"global hybrid c(s), f/f0 floated (example)", GlobalHybridCase},
+      {"2D s x f/f0, meniscus floated (example)", TwoDimensionalCase},
       {"ITC, concentrations recalculated", [](const fs::path& d) { return ITCCase(d, false); }},
       {"ITC, concentrations stored", [](const fs::path& d) { return ITCCase(d, true); }},
       {"SPR surface binding", SurfaceCase},
