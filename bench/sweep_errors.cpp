@@ -560,6 +560,57 @@ Setup AbsorbanceVelocityCase(const fs::path& dir, bool ri, bool pbf = false) {
   return out;
 }
 
+// The two-step isodesmic self-association (M(1) 50 kDa, a dimer first then steps of one, log K
+// 5 both steps) in sedimentation equilibrium: three cells, 5, 10 and 20 µM free at the bottom, at 12, 15
+// and 18 krpm, the model's Global Run on the generator's template saved with noise 0.005 in a
+// run of its own (the generator makes discrete species only); log K of the first step and M(1)
+// floated from 5 % off.
+Setup IsodesmicCase(const fs::path& dir) {
+  const int rpm[3] = {12000, 15000, 18000};
+  const double loading[3] = {5, 10, 20};
+  auto q = [](const fs::path& p) { return "\"" + p.string() + "\""; };
+  const fs::path raw = EquilibriumTemplate(dir);
+  fs::create_directories(dir / "gen");
+  fs::create_directories(dir / "fit");
+  auto model = [](float off, const char* vary) {
+    return "dialog 565 " + Id("d1Edit") + "=" + std::to_string((1 + off) * 50000.0f) + " " + Id("d1Ch") + "=" + vary +
+           " " + Id("d2Edit") + "=2 " + Id("c4Edit") + "=1 " + Id("s4Edit") + "=" + std::to_string((1 - off) * 5.0f) +
+           " " + Id("s4Ch") + "=" + vary + " " + Id("c2Edit") + "=5 " + Id("d4Ch") + "=0 " + Id("s1Ch") + "=0 " +
+           Id("c2Ch") + "=0 " + Id("comp4Ch") + "=0 press 1\ncommand 212\n";
+  };
+  std::string loadingCommand;
+  for (int k = 1; k <= 3; ++k)
+    loadingCommand += "input " + std::to_string(k) + " match \"Experiment #\"\ninput " + std::to_string(k) +
+                      " match \"concs of exp #" + std::to_string(k) + " linked\"\ninput " +
+                      std::to_string(loading[k - 1]) + " match \"free ca\"\ninput 0 match \"free cb\"\n";
+  loadingCommand += "command 515\n";
+  std::string s = "seed 1\n" + LoadTemplateCells(raw, dir);
+  s += "messagebox Yes match \"switch model?\"\ndialog \"Discrete Distribution\"\n";
+  for (int k = 1; k <= 3; ++k)
+    s += "messagebox Yes match \"generate AUC equilibrium data (set #" + std::to_string(k) +
+         ")\"\ninput 1 match \"total concentration\"\ninput 0.99823 match \"buffer density\"\n"
+         "input 20 match \"temperature\"\ninput " + std::to_string(rpm[k - 1]) +
+         " match \"rotor speed\"\ninput 6.8 match \"meniscus\"\ninput 7.2 match \"bottom\"\n"
+         "input 0 match \"std of noise\"\ninput 0.008 match \"density of points\"\nsave " +
+         q(dir / "gen" / ("t" + std::to_string(k) + ".RA1")) + " match \"save generated equilibrium\"\n";
+  s += "command 214\ncommand 563\n" + model(0.0f, "0") + loadingCommand + "command 213\n";
+  for (int k = 1; k <= 3; ++k)
+    s += "input " + std::to_string(k) + " match \"save experiment #\"\nsave " +
+         q(dir / "fit" / ("f" + std::to_string(k) + ".dat")) + " match \"save fit in\"\ninput 0.005 match \"add noise?\"\n";
+  Setup out;
+  out.prepare = s + "command 203\n";
+  std::string load;
+  for (int k = 1; k <= 3; ++k) {
+    load += "open @FIT" + std::to_string(k) + "@\ndialog 693 469=6.8 470=7.2 press 1\n";
+    if (k == 1) load += "input 0.73 match \"global vbar\"\n";
+    load += "save " + q(dir / ("fit" + std::to_string(k) + ".xp")) + "\ncommand 236\n";
+  }
+  out.load = load + "command 563\n" + model(0.05f, "1") + loadingCommand;
+  out.uncheck = "dialog 565 " + Id("s4Ch") + "=0\n" + kNoExperimentEdited;
+  out.searched = "logIsodeKStep1";
+  return out;
+}
+
 // The example fitted by Marquardt-Levenberg.
 Setup ExampleMLCase(const fs::path& dir) {
   Setup out = ExampleCase(dir);
@@ -644,6 +695,7 @@ const std::vector<Case>& Cases() {
        [](const fs::path& d) { return AbsorbanceVelocityCase(d, false, true); }},
       {"SV absorbance, one species, TI and RI noise, partial boundary",
        [](const fs::path& d) { return AbsorbanceVelocityCase(d, true, true); }},
+      {"isodesmic self-association, SE, three cells at three speeds", IsodesmicCase},
   };
   return cases;
 }
