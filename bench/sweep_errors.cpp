@@ -908,19 +908,27 @@ void Sweep(const Case& c, const fs::path& root) {
   std::printf("  %-12s %-28s %-8s %-8s\n", "analysis", "MC/cov (min..max, searched)", "mean", "run/refit");
   std::printf("  %-12s %-28s %-8s %s / %s\n", "covariance", "", "", Ratio(RedChiSquare(work / "run_cov.svg"), fit).c_str(),
               Ratio(RedChiSquare(work / "refit_cov.svg"), fit).c_str());
-  double lo = INFINITY, hi = -INFINITY, worst = 0, searched = NAN;
+  double lo = INFINITY, hi = -INFINITY, worst = 0, searched = NAN, rounding = 0;
   for (std::size_t k = 0; k < cov.size() && k < mc.sd.size(); ++k) {
     const double r = mc.sd[k] / (cov[k].error * scale);
     lo = std::min(lo, r);
     hi = std::max(hi, r);
     if (cov[k].name == setup.searched) searched = r;
-    if (mc.sd[k] > 0) worst = std::max(worst, std::fabs(mc.mean[k] - cov[k].value) / (mc.sd[k] / std::sqrt(mc.rows)));
+    if (mc.sd[k] > 0) {
+      const double sem = mc.sd[k] / std::sqrt(mc.rows);
+      worst = std::max(worst, std::fabs(mc.mean[k] - cov[k].value) / sem);
+      // The report gives the fit to four digits: a value's rounding can stand for standard errors.
+      rounding = std::max(rounding, 5e-4 * std::fabs(cov[k].value) / sem);
+    }
   }
   char range[64] = "-";
   if (mc.rows >= 2 && !cov.empty()) std::snprintf(range, sizeof range, "%.3g..%.3g, %.3g", lo, hi, searched);
   std::printf("  %-12s %-28s %-8.3g %s / %s  (%d iterations)\n", "Monte Carlo", range, worst,
               Ratio(RedChiSquare(work / "run_mc.svg"), fit).c_str(), Ratio(RedChiSquare(work / "refit_mc.svg"), fit).c_str(),
               mc.rows);
+  if (rounding > 0.5)
+    std::printf("  %-12s the covariance report's four digits of the fit stand for up to %.3g standard errors\n", "",
+                rounding);
 
   // The confidence search in a run of its own, over the scaled covariance error's range.
   const Param* p = nullptr;
