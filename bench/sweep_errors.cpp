@@ -382,6 +382,52 @@ Setup SedimentationIsothermCase(const fs::path& dir) {
   return out;
 }
 
+// Isotherms from sedimentation of the competition A + B + C <-> AB + C <-> AC + B: the
+// weight-average s (every component as bright per mole; 3, 5 and 4 S, AB 6.6 S, AC 6.0 S; log
+// K(AB) 5.7, log K(AC) 6.0) of B titrated into 2 µM A, without C and with 5 µM C, 1 % noise;
+// both constants floated from 0.3 off.
+double CompetedFreeA(double at, double bt, double ct, double kb, double kc) {
+  double lo = 0, hi = at;
+  for (int i = 0; i < 200; ++i) {
+    const double a = 0.5 * (lo + hi);
+    const double total = a + kb * a * bt / (1 + kb * a) + kc * a * ct / (1 + kc * a);
+    (total > at ? hi : lo) = a;
+  }
+  return 0.5 * (lo + hi);
+}
+Setup CompetitionIsothermCase(const fs::path& dir) {
+  std::mt19937 gen(4711);
+  std::normal_distribution<double> noise(0.0, 0.01);
+  const double kb = std::pow(10.0, 5.7), kc = std::pow(10.0, 6.0);
+  auto write = [&](const char* name, double ctot) {
+    const int n = 12;
+    std::vector<float> ca(n + 1), cb(n + 1), cc(n + 1), s(n + 1);
+    for (int i = 1; i <= n; ++i) {
+      const double at = 2e-6, bt = 2e-7 * std::pow(300.0, (i - 1.0) / (n - 1));
+      const double a = CompetedFreeA(at, bt, ctot, kb, kc);
+      const double b = bt / (1 + kb * a), c = ctot / (1 + kc * a), ab = kb * a * b, ac = kc * a * c;
+      ca[i] = static_cast<float>(at);
+      cb[i] = static_cast<float>(bt);
+      cc[i] = static_cast<float>(ctot);
+      s[i] = static_cast<float>((3.0 * a + 5.0 * b + 4.0 * c + 2 * 6.6 * ab + 2 * 6.0 * ac) / (at + bt + ctot) *
+                                (1 + noise(gen)));
+    }
+    const fs::path path = dir / name;
+    std::ofstream(path) << IsothermTableText(n, ca.data(), cb.data(), cc.data(), s.data());
+    return path.string();
+  };
+  const std::string a = write("no_c.isotherm", 0.0), b = write("with_c.isotherm", 5e-6);
+  Setup out;
+  out.load = "command 358\nopen \"" + a + "\" \"" + b + "\"\ndialog 695 press 1\ninput 0.73 match \"global vbar\"\nsave \"" + a +
+             ".xp\"\ncommand 735\ndialog 356 " + Id("sHetAEdit") + "=3 " + Id("sHetACh") + "=0 " + Id("sHetBEdit") +
+             "=5 " + Id("sHetBCh") + "=0 " + Id("c1Edit") + "=4 " + Id("sHetABBCh") + "=0 " + Id("sHetAAEdit") + "=6.6 " +
+             Id("sHetAACh") + "=0 " + Id("sHetABEdit") + "=6.0 " + Id("sHetABCh") + "=0 " + Id("d4Edit") + "=5.4 " +
+             Id("d4Ch") + "=1 " + Id("s4Edit") + "=5.7 " + Id("s4Ch") + "=1 press 1\ncommand 212\n";
+  out.uncheck = "dialog 356 " + Id("s4Ch") + "=0\ndialog 695\n";
+  out.searched = "log10(KAC)";
+  return out;
+}
+
 // DLS of one species (5 S, 100 kDa, loading 1) written by the program's generator with noise
 // 1e-4 on a template of 40 lag times from 1 µs to 0.1 s (90°, 633 nm) in a run of its own; s and
 // the loading floated, s from 4.5.
@@ -696,6 +742,8 @@ const std::vector<Case>& Cases() {
       {"SV absorbance, one species, TI and RI noise, partial boundary",
        [](const fs::path& d) { return AbsorbanceVelocityCase(d, true, true); }},
       {"isodesmic self-association, SE, three cells at three speeds", IsodesmicCase},
+      {"ternary: competition of B and C for A, isotherms from sedimentation (weight-average s)",
+       CompetitionIsothermCase},
   };
   return cases;
 }
