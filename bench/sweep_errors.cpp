@@ -382,48 +382,73 @@ Setup SedimentationIsothermCase(const fs::path& dir) {
   return out;
 }
 
-// Isotherms from sedimentation of the competition A + B + C <-> AB + C <-> AC + B: the
-// weight-average s (every component as bright per mole; 3, 5 and 4 S, AB 6.6 S, AC 6.0 S; log
-// K(AB) 5.7, log K(AC) 6.0) of B titrated into 2 µM A, without C and with 5 µM C, 1 % noise;
-// both constants floated from 0.3 off.
-double CompetedFreeA(double at, double bt, double ct, double kb, double kc) {
+// Isotherms from sedimentation of three components A, B and C binding as AB, AC and (where
+// the triple complex is formed, cooperativity log q) ABC, K(ABC) = q K(AB) K(AC): the
+// weight-average s (every component as bright per mole; A, B, C 3, 5 and 4 S, AB 6.6, AC 6.0,
+// ABC 8 S; log K(AB) 5.7, log K(AC) 6.0, log q 0.5) with 1 % noise, the constants floated from
+// 0.3 below. Competition: B titrated into 2 µM A without C and beside 5 µM C. Triple complex:
+// these two and C titrated into 2 µM A beside 3 µM B, the cooperativity floated too.
+struct Free {
+  double a, b, c;
+};
+// The free concentrations of the mass action: b and c for a given a by bisection on c (b follows
+// from c), a by bisection on A's total; both totals rise with their free concentration.
+Free SolveABC(double at, double bt, double ct, double kb, double kc, double kbc) {
+  auto inner = [&](double a) {
+    double lo = 0, hi = ct;
+    auto bOf = [&](double c) { return bt / (1 + kb * a + kbc * a * c); };
+    for (int i = 0; i < 200 && ct > 0; ++i) {
+      const double c = 0.5 * (lo + hi);
+      (c * (1 + kc * a + kbc * a * bOf(c)) > ct ? hi : lo) = c;
+    }
+    const double c = 0.5 * (lo + hi);
+    return Free{a, bOf(c), c};
+  };
   double lo = 0, hi = at;
   for (int i = 0; i < 200; ++i) {
     const double a = 0.5 * (lo + hi);
-    const double total = a + kb * a * bt / (1 + kb * a) + kc * a * ct / (1 + kc * a);
-    (total > at ? hi : lo) = a;
+    const Free f = inner(a);
+    (a + kb * a * f.b + kc * a * f.c + kbc * a * f.b * f.c > at ? hi : lo) = a;
   }
-  return 0.5 * (lo + hi);
+  return inner(0.5 * (lo + hi));
 }
-Setup CompetitionIsothermCase(const fs::path& dir) {
+Setup TernaryIsothermCase(const fs::path& dir, bool triple) {
   std::mt19937 gen(4711);
   std::normal_distribution<double> noise(0.0, 0.01);
-  const double kb = std::pow(10.0, 5.7), kc = std::pow(10.0, 6.0);
-  auto write = [&](const char* name, double ctot) {
+  const double kb = std::pow(10.0, 5.7), kc = std::pow(10.0, 6.0), kbc = triple ? std::pow(10.0, 0.5) * kb * kc : 0.0;
+  // at, bt, ct fixed but the titrated one (titrated 'B' or 'C'), from 0.2 µM over 300-fold.
+  auto write = [&](const char* name, double bt0, double ct0, char titrated) {
     const int n = 12;
     std::vector<float> ca(n + 1), cb(n + 1), cc(n + 1), s(n + 1);
     for (int i = 1; i <= n; ++i) {
-      const double at = 2e-6, bt = 2e-7 * std::pow(300.0, (i - 1.0) / (n - 1));
-      const double a = CompetedFreeA(at, bt, ctot, kb, kc);
-      const double b = bt / (1 + kb * a), c = ctot / (1 + kc * a), ab = kb * a * b, ac = kc * a * c;
+      const double x = 2e-7 * std::pow(300.0, (i - 1.0) / (n - 1));
+      const double at = 2e-6, bt = titrated == 'B' ? x : bt0, ct = titrated == 'C' ? x : ct0;
+      const Free f = SolveABC(at, bt, ct, kb, kc, kbc);
+      const double ab = kb * f.a * f.b, ac = kc * f.a * f.c, abc = kbc * f.a * f.b * f.c;
       ca[i] = static_cast<float>(at);
       cb[i] = static_cast<float>(bt);
-      cc[i] = static_cast<float>(ctot);
-      s[i] = static_cast<float>((3.0 * a + 5.0 * b + 4.0 * c + 2 * 6.6 * ab + 2 * 6.0 * ac) / (at + bt + ctot) *
-                                (1 + noise(gen)));
+      cc[i] = static_cast<float>(ct);
+      s[i] = static_cast<float>((3.0 * f.a + 5.0 * f.b + 4.0 * f.c + 2 * 6.6 * ab + 2 * 6.0 * ac + 3 * 8.0 * abc) /
+                                (at + bt + ct) * (1 + noise(gen)));
     }
     const fs::path path = dir / name;
     std::ofstream(path) << IsothermTableText(n, ca.data(), cb.data(), cc.data(), s.data());
-    return path.string();
+    return "\"" + path.string() + "\"";
   };
-  const std::string a = write("no_c.isotherm", 0.0), b = write("with_c.isotherm", 5e-6);
+  std::string files = write("no_c.isotherm", 0.0, 0.0, 'B') + " " + write("with_c.isotherm", 0.0, 5e-6, 'B');
+  if (triple) files += " " + write("titrate_c.isotherm", 3e-6, 0.0, 'C');
+  const std::string dialog = triple ? "dialog 929 " : "dialog 356 ";
+  std::string model = dialog + Id("sHetAEdit") + "=3 " + Id("sHetACh") + "=0 " + Id("sHetBEdit") + "=5 " +
+                      Id("sHetBCh") + "=0 " + Id("c1Edit") + "=4 " + Id("sHetABBCh") + "=0 " + Id("sHetAAEdit") +
+                      "=6.6 " + Id("sHetAACh") + "=0 " + Id("sHetABEdit") + "=6.0 " + Id("sHetABCh") + "=0 " +
+                      Id("d4Edit") + "=5.4 " + Id("d4Ch") + "=1 " + Id("s4Edit") + "=5.7 " + Id("s4Ch") + "=1";
+  if (triple)
+    model += " " + Id("sHetAABEdit") + "=8 " + Id("sHetAABCh") + "=0 " + Id("s3Edit") + "=0.2 " + Id("comp4Ch") + "=1";
   Setup out;
-  out.load = "command 358\nopen \"" + a + "\" \"" + b + "\"\ndialog 695 press 1\ninput 0.73 match \"global vbar\"\nsave \"" + a +
-             ".xp\"\ncommand 735\ndialog 356 " + Id("sHetAEdit") + "=3 " + Id("sHetACh") + "=0 " + Id("sHetBEdit") +
-             "=5 " + Id("sHetBCh") + "=0 " + Id("c1Edit") + "=4 " + Id("sHetABBCh") + "=0 " + Id("sHetAAEdit") + "=6.6 " +
-             Id("sHetAACh") + "=0 " + Id("sHetABEdit") + "=6.0 " + Id("sHetABCh") + "=0 " + Id("d4Edit") + "=5.4 " +
-             Id("d4Ch") + "=1 " + Id("s4Edit") + "=5.7 " + Id("s4Ch") + "=1 press 1\ncommand 212\n";
-  out.uncheck = "dialog 356 " + Id("s4Ch") + "=0\ndialog 695\n";
+  out.load = std::string(triple ? "command 888\n" : "command 358\n") + "open " + files +
+             "\ndialog 695 press 1\ninput 0.73 match \"global vbar\"\nsave \"" + (dir / "iso.xp").string() +
+             "\"\ncommand 735\n" + model + " press 1\ncommand 212\n";
+  out.uncheck = dialog + Id("s4Ch") + "=0\ndialog 695\n";
   out.searched = "log10(KAC)";
   return out;
 }
@@ -743,7 +768,9 @@ const std::vector<Case>& Cases() {
        [](const fs::path& d) { return AbsorbanceVelocityCase(d, true, true); }},
       {"isodesmic self-association, SE, three cells at three speeds", IsodesmicCase},
       {"ternary: competition of B and C for A, isotherms from sedimentation (weight-average s)",
-       CompetitionIsothermCase},
+       [](const fs::path& d) { return TernaryIsothermCase(d, false); }},
+      {"ternary: triple complex ABC, isotherms from sedimentation (weight-average s)",
+       [](const fs::path& d) { return TernaryIsothermCase(d, true); }},
   };
   return cases;
 }
