@@ -284,6 +284,31 @@ Setup SurfaceCase(const fs::path& dir) {
   out.searched = "log10(KAB)";
   return out;
 }
+// SPR competition: B titrated into 1 µM A in solution from 10 nM to 10 µM (log K 6.05), the
+// free A read by the surface through a straight calibration (10 µM to a signal of 10), noise
+// 0.01; log K floated from 5.6.
+Setup SPRCompetitionCase(const fs::path& dir) {
+  const int n = 12;
+  std::mt19937 gen(4711);
+  std::normal_distribution<double> noise(0.0, 0.01);
+  std::ostringstream text;
+  text << "CALIBRATION\n0 0\n10 10\nCOMPETITION_DATA\n";
+  for (int i = 1; i <= n; ++i) {
+    const double at = 1e-6, bt = 1e-8 * std::pow(1e3, (i - 1.0) / (n - 1));
+    const double a = at - ComplexAB(at, bt, std::pow(10.0, 6.05));
+    text << at * 1e6 << ' ' << bt * 1e6 << ' ' << 1e6 * a + noise(gen) << '\n';
+  }
+  const fs::path path = dir / "competition.sprsolc";
+  std::ofstream(path) << text.str();
+  Setup out;
+  out.load = "command 267\nopen \"" + path.string() + "\"\ndialog 168 737=1 press 1\nsave \"" + path.string() +
+             ".xp\"\ncommand 166\ndialog \"A + B <--> AB\" " + Id("s4Edit") + "=5.6 " + Id("s4Ch") +
+             "=1 press 1\ncommand 212\n";
+  out.uncheck = "dialog \"A + B <--> AB\" " + Id("s4Ch") + "=0\ndialog 168\n";
+  out.searched = "log10(KAB)";
+  return out;
+}
+
 // A global fit of the recalculated titration and the surface binding: one constant.
 Setup TitrationAndSurfaceCase(const fs::path& dir) {
   Setup out = ITCCase(dir, false);
@@ -746,6 +771,7 @@ const std::vector<Case>& Cases() {
       {"ITC, concentrations recalculated", [](const fs::path& d) { return ITCCase(d, false); }},
       {"ITC, concentrations stored", [](const fs::path& d) { return ITCCase(d, true); }},
       {"SPR surface binding", SurfaceCase},
+      {"SPR competition (free A read through a calibration)", SPRCompetitionCase},
       {"global: ITC (recalculated) + SPR surface binding", TitrationAndSurfaceCase},
       {"SE, A + B, three cells at three speeds, mass conservation", EquilibriumCase},
       {"SE, one species, three cells at one speed, loadings and baselines algebraic",
