@@ -4,8 +4,9 @@
 // Run and a refit. One line per case and analysis:
 //   MC/cov  the Monte Carlo spread of each parameter over its covariance error scaled by the
 //           square root of the reduced chi-square (range over the parameters; 0.5 .. 2 is sound)
-//   mean    the largest distance of the iterations' mean from the fit, in the iterations'
-//           standard deviations (a few tenths is sound)
+//   mean    the largest distance of the iterations' mean from the fit in standard errors of the
+//           mean, |mean - fit| / (SD / sqrt(m)) over m iterations (within 3 is sound; the
+//           program's own test of the mean, "landed away", says where it stands off)
 //   F/cov   the half width of the confidence interval over the scaled covariance error of the
 //           parameter searched
 //   run     reduced chi-square of the Global Run after the analysis over the fit's (1: same)
@@ -283,6 +284,31 @@ Setup SurfaceCase(const fs::path& dir) {
   out.searched = "log10(KAB)";
   return out;
 }
+// SPR competition: B titrated into 1 µM A in solution from 10 nM to 10 µM (log K 6.05), the
+// free A read by the surface through a straight calibration (10 µM to a signal of 10), noise
+// 0.01; log K floated from 5.6.
+Setup SPRCompetitionCase(const fs::path& dir) {
+  const int n = 12;
+  std::mt19937 gen(4711);
+  std::normal_distribution<double> noise(0.0, 0.01);
+  std::ostringstream text;
+  text << "CALIBRATION\n0 0\n10 10\nCOMPETITION_DATA\n";
+  for (int i = 1; i <= n; ++i) {
+    const double at = 1e-6, bt = 1e-8 * std::pow(1e3, (i - 1.0) / (n - 1));
+    const double a = at - ComplexAB(at, bt, std::pow(10.0, 6.05));
+    text << at * 1e6 << ' ' << bt * 1e6 << ' ' << 1e6 * a + noise(gen) << '\n';
+  }
+  const fs::path path = dir / "competition.sprsolc";
+  std::ofstream(path) << text.str();
+  Setup out;
+  out.load = "command 267\nopen \"" + path.string() + "\"\ndialog 168 737=1 press 1\nsave \"" + path.string() +
+             ".xp\"\ncommand 166\ndialog \"A + B <--> AB\" " + Id("s4Edit") + "=5.6 " + Id("s4Ch") +
+             "=1 press 1\ncommand 212\n";
+  out.uncheck = "dialog \"A + B <--> AB\" " + Id("s4Ch") + "=0\ndialog 168\n";
+  out.searched = "log10(KAB)";
+  return out;
+}
+
 // A global fit of the recalculated titration and the surface binding: one constant.
 Setup TitrationAndSurfaceCase(const fs::path& dir) {
   Setup out = ITCCase(dir, false);
@@ -381,6 +407,77 @@ Setup SedimentationIsothermCase(const fs::path& dir) {
   return out;
 }
 
+// Isotherms from sedimentation of three components A, B and C binding as AB, AC and (where
+// the triple complex is formed, cooperativity log q) ABC, K(ABC) = q K(AB) K(AC): the
+// weight-average s (every component as bright per mole; A, B, C 3, 5 and 4 S, AB 6.6, AC 6.0,
+// ABC 8 S; log K(AB) 5.7, log K(AC) 6.0, log q 0.5) with 1 % noise, the constants floated from
+// 0.3 below. Competition: B titrated into 2 µM A without C and beside 5 µM C. Triple complex:
+// these two and C titrated into 2 µM A beside 3 µM B, the cooperativity floated too.
+struct Free {
+  double a, b, c;
+};
+// The free concentrations of the mass action: b and c for a given a by bisection on c (b follows
+// from c), a by bisection on A's total; both totals rise with their free concentration.
+Free SolveABC(double at, double bt, double ct, double kb, double kc, double kbc) {
+  auto inner = [&](double a) {
+    double lo = 0, hi = ct;
+    auto bOf = [&](double c) { return bt / (1 + kb * a + kbc * a * c); };
+    for (int i = 0; i < 200 && ct > 0; ++i) {
+      const double c = 0.5 * (lo + hi);
+      (c * (1 + kc * a + kbc * a * bOf(c)) > ct ? hi : lo) = c;
+    }
+    const double c = 0.5 * (lo + hi);
+    return Free{a, bOf(c), c};
+  };
+  double lo = 0, hi = at;
+  for (int i = 0; i < 200; ++i) {
+    const double a = 0.5 * (lo + hi);
+    const Free f = inner(a);
+    (a + kb * a * f.b + kc * a * f.c + kbc * a * f.b * f.c > at ? hi : lo) = a;
+  }
+  return inner(0.5 * (lo + hi));
+}
+Setup TernaryIsothermCase(const fs::path& dir, bool triple) {
+  std::mt19937 gen(4711);
+  std::normal_distribution<double> noise(0.0, 0.01);
+  const double kb = std::pow(10.0, 5.7), kc = std::pow(10.0, 6.0), kbc = triple ? std::pow(10.0, 0.5) * kb * kc : 0.0;
+  // at, bt, ct fixed but the titrated one (titrated 'B' or 'C'), from 0.2 µM over 300-fold.
+  auto write = [&](const char* name, double bt0, double ct0, char titrated) {
+    const int n = 12;
+    std::vector<float> ca(n + 1), cb(n + 1), cc(n + 1), s(n + 1);
+    for (int i = 1; i <= n; ++i) {
+      const double x = 2e-7 * std::pow(300.0, (i - 1.0) / (n - 1));
+      const double at = 2e-6, bt = titrated == 'B' ? x : bt0, ct = titrated == 'C' ? x : ct0;
+      const Free f = SolveABC(at, bt, ct, kb, kc, kbc);
+      const double ab = kb * f.a * f.b, ac = kc * f.a * f.c, abc = kbc * f.a * f.b * f.c;
+      ca[i] = static_cast<float>(at);
+      cb[i] = static_cast<float>(bt);
+      cc[i] = static_cast<float>(ct);
+      s[i] = static_cast<float>((3.0 * f.a + 5.0 * f.b + 4.0 * f.c + 2 * 6.6 * ab + 2 * 6.0 * ac + 3 * 8.0 * abc) /
+                                (at + bt + ct) * (1 + noise(gen)));
+    }
+    const fs::path path = dir / name;
+    std::ofstream(path) << IsothermTableText(n, ca.data(), cb.data(), cc.data(), s.data());
+    return "\"" + path.string() + "\"";
+  };
+  std::string files = write("no_c.isotherm", 0.0, 0.0, 'B') + " " + write("with_c.isotherm", 0.0, 5e-6, 'B');
+  if (triple) files += " " + write("titrate_c.isotherm", 3e-6, 0.0, 'C');
+  const std::string dialog = triple ? "dialog 929 " : "dialog 356 ";
+  std::string model = dialog + Id("sHetAEdit") + "=3 " + Id("sHetACh") + "=0 " + Id("sHetBEdit") + "=5 " +
+                      Id("sHetBCh") + "=0 " + Id("c1Edit") + "=4 " + Id("sHetABBCh") + "=0 " + Id("sHetAAEdit") +
+                      "=6.6 " + Id("sHetAACh") + "=0 " + Id("sHetABEdit") + "=6.0 " + Id("sHetABCh") + "=0 " +
+                      Id("d4Edit") + "=5.4 " + Id("d4Ch") + "=1 " + Id("s4Edit") + "=5.7 " + Id("s4Ch") + "=1";
+  if (triple)
+    model += " " + Id("sHetAABEdit") + "=8 " + Id("sHetAABCh") + "=0 " + Id("s3Edit") + "=0.2 " + Id("comp4Ch") + "=1";
+  Setup out;
+  out.load = std::string(triple ? "command 888\n" : "command 358\n") + "open " + files +
+             "\ndialog 695 press 1\ninput 0.73 match \"global vbar\"\nsave \"" + (dir / "iso.xp").string() +
+             "\"\ncommand 735\n" + model + " press 1\ncommand 212\n";
+  out.uncheck = dialog + Id("s4Ch") + "=0\ndialog 695\n";
+  out.searched = "log10(KAC)";
+  return out;
+}
+
 // DLS of one species (5 S, 100 kDa, loading 1) written by the program's generator with noise
 // 1e-4 on a template of 40 lag times from 1 µs to 0.1 s (90°, 633 nm) in a run of its own; s and
 // the loading floated, s from 4.5.
@@ -415,36 +512,39 @@ Setup DLSCase(const fs::path& dir) {
   return out;
 }
 
+// Three absorbance scans of a plain boundary (60 points from 6.015 cm, 600 s apart) named
+// <tag>1..3.RA1 in `dir`, as the generator's template: their names, quoted, each after a blank.
+std::string WriteVelocityTemplate(const fs::path& dir, const std::string& tag) {
+  std::string scans;
+  const int ndat = 60;
+  std::vector<float> r(ndat + 1), a(ndat + 1);
+  for (int s = 1; s <= 3; ++s) {
+    for (int i = 1; i <= ndat; ++i) {
+      r[i] = 6.0f + 0.015f * i;
+      a[i] = (r[i] > 6.1f + 0.1f * s) ? 0.8f : 0.05f;
+    }
+    const long t = 600L * s;
+    const fs::path name = dir / (tag + std::to_string(s) + ".RA1");
+    std::ofstream(name) << FormatVUZFile("[T OK] measured", ndat, r.data(), a.data(), nullptr, 'R', 1, 20.0f, 50000, t,
+                                         static_cast<float>(t) * 2.74e7f, 280, false, 1);
+    scans += " \"" + name.string() + "\"";
+  }
+  return scans;
+}
+
 // Multi-signal velocity: two species (3 S, 50 kDa and 7 S, 150 kDa at 0.4 and 0.6) carrying
 // two chromophores, seen at two signals, each written by the program's generator (noise 0.002,
 // ten scans at 50 krpm) on a template of three scans; the two signals loaded, linked and fitted
 // in the multi-signal dialog with both s-values floated (from 10 % off), the concentrations
 // solved as its linear parameters. @FILES:signalN@ are the generated scans of signal N.
-Setup MultiSignalCase(const fs::path& dir) {
+Setup MultiSignalCase(const fs::path& dir, bool continuous = false) {
   const double conc[2] = {0.4, 0.6}, sv[2] = {3.0, 7.0}, mass[2] = {50000, 150000};
   const double chromo[2][2] = {{1.0, 0.3}, {0.2, 0.9}};
   const int multiples[2][2] = {{1, 0}, {1, 2}};
   const double path = 1.2;
   auto loading = [&](int k, int w) { return conc[k] * (multiples[k][0] * chromo[0][w] + multiples[k][1] * chromo[1][w]); };
   const std::string velocity = "menu \"Data/Load New Sedimentation Velocity Data\"\n";
-  // Three absorbance scans of a plain boundary (60 points from 6.015 cm, 600 s apart).
-  auto writeTemplate = [&](const std::string& tag) {
-    std::string scans;
-    const int ndat = 60;
-    std::vector<float> r(ndat + 1), a(ndat + 1);
-    for (int s = 1; s <= 3; ++s) {
-      for (int i = 1; i <= ndat; ++i) {
-        r[i] = 6.0f + 0.015f * i;
-        a[i] = (r[i] > 6.1f + 0.1f * s) ? 0.8f : 0.05f;
-      }
-      const long t = 600L * s;
-      const fs::path name = dir / (tag + std::to_string(s) + ".RA1");
-      std::ofstream(name) << FormatVUZFile("[T OK] measured", ndat, r.data(), a.data(), nullptr, 'R', 1, 20.0f, 50000,
-                                           t, static_cast<float>(t) * 2.74e7f, 280, false, 1);
-      scans += " \"" + name.string() + "\"";
-    }
-    return scans;
-  };
+  auto writeTemplate = [&](const std::string& tag) { return WriteVelocityTemplate(dir, tag); };
   auto generate = [&](int w, bool askModel) {
     const double total = path * (loading(0, w) + loading(1, w));
     std::string species = "dialog 307";
@@ -483,7 +583,7 @@ Setup MultiSignalCase(const fs::path& dir) {
   std::string mwl = "dialog 787";
   auto field = [&](int id, const std::string& v) { mwl += " " + std::to_string(id) + "=" + v; };
   for (int k = 0; k < 2; ++k) {
-    field(MWLExistId(k), "1");
+    field(MWLExistId(k), continuous ? "0" : "1");
     field(MWLSId(k), std::to_string(0.9 * sv[k]));
     field(MWLMassId(k), std::to_string(mass[k]));
     field(MWLFitSId(k), "1");
@@ -494,7 +594,20 @@ Setup MultiSignalCase(const fs::path& dir) {
     for (int w = 0; w < 2; ++w) field(MWLChromoId(c, w), std::to_string(chromo[c][w]));
   field(kMWLDiscMultiplesId, "1");
   field(kMWLContMultiplesId, "1");
-  for (int seg = 0; seg < 3; ++seg) field(kMCDSegmentId[seg], "0");
+  for (int seg = 0; seg < 3; ++seg) field(kMCDSegmentId[seg], continuous && seg == 0 ? "1" : "0");
+  if (continuous) {
+    field(kMCDResolutionId[0], "30");
+    field(kMCDSminId[0], "1");
+    field(kMCDSmaxId[0], "10");
+    field(kMCDLinearId[0], "1");
+    field(kMCDFF0Id[0], "1.2");
+    field(kMCDFitFF0Id[0], "1");
+    // Two spectra in the segment: the species' chromophore multiples.
+    for (int sp = 0; sp < 3; ++sp) {
+      field(kMWLSpectrumId[0][sp], sp < 2 ? "1" : "0");
+      for (int c = 0; c < 3; ++c) field(kMWLContExtId[0][sp][c], std::to_string(sp < 2 && c < 2 ? multiples[sp][c] : 0));
+    }
+  }
   const std::string loaded = "\ninput 1 match \"LOAD FILES\"\ndialog 399 469=6.2 470=7.2 463=0 press 1\n";
   out.load = "open @FILES:signal1@" + loaded +
              "input 0.73 match \"global vbar\"\nsave \"" + (dir / "s1.xp").string() + "\"\n" + velocity +
@@ -502,9 +615,95 @@ Setup MultiSignalCase(const fs::path& dir) {
              "messagebox Yes match \"2 wavelengths correct?\"\nmessagebox Yes match \"standard configuration\"\n"
              "command 739\nmessagebox Yes match \"2 wavelengths correct?\"\n"
              "messagebox Yes match \"standard configuration\"\ncommand 806\n" + mwl + " press 1\ncommand 212\n";
-  out.uncheck = "dialog 787 " + std::to_string(MWLFitSId(0)) + "=0\n" + kNoExperimentEdited;
-  out.searched = "MCDglobS1";
+  out.uncheck = "dialog 787 " + std::to_string(continuous ? kMCDFitFF0Id[0] : MWLFitSId(0)) + "=0\n" + kNoExperimentEdited;
+  out.searched = continuous ? "MCDff01" : "MCDglobS1";
   out.width = 40;
+  return out;
+}
+
+// Absorbance velocity of one species (4 S, 60 kDa, loading 0.8) written by the program's
+// generator (noise 0.005, twelve scans 300 s apart at 50 krpm, points 0.003 cm apart) on a
+// template of three scans; TI noise (and RI noise where `ri`) and the loading solved
+// algebraically, s floated from 3.6. The scans' radii differ from the common 0.001 cm grid the
+// TI noise is solved on. pbf: partial boundary fitting from 2 to 6 S.
+Setup AbsorbanceVelocityCase(const fs::path& dir, bool ri, bool pbf = false) {
+  const std::string scans = WriteVelocityTemplate(dir, "template");
+  const std::string velocity = "menu \"Data/Load New Sedimentation Velocity Data\"\n";
+  auto species = [](const char* caption, const char* s, const char* vary) {
+    return std::string("dialog \"") + caption + "\" " + Id("comp1Ch") + "=1 " + Id("c1Edit") + "=1 " + Id("s1Edit") +
+           "=" + s + " " + Id("s1Ch") + "=" + vary + " " + Id("d1Edit") + "=60000 " + Id("d1Ch") + "=0 " +
+           Id("comp2Ch") + "=0 " + Id("comp3Ch") + "=0 " + Id("comp4Ch") + "=0 press 1\n";
+  };
+  fs::create_directories(dir / "gen");
+  Setup out;
+  out.prepare = "seed 1\nopen" + scans + "\ninput 1 match \"LOAD FILES\"\ndialog 399 469=6.2 470=7.2 press 1\n" +
+                "input 0.73 match \"global vbar\"\nsave \"" + (dir / "t.xp").string() + "\"\n" + velocity +
+                "messagebox Yes match \"switch model?\"\n" + species("Discrete Distribution", "4", "0") +
+                "messagebox Yes match \"generate AUC velocity data (set #1)\"\ninput 0.8 match \"total concentration\"\n"
+                "input 0.01002 match \"buffer viscosity\"\ninput 0.99823 match \"buffer density\"\n"
+                "input 20 match \"temperature\"\ninput 50000 match \"rotor speed\"\ninput 6.2 match \"meniscus\"\n"
+                "input 7.2 match \"bottom\"\ninput 0.005 match \"std of noise\"\ninput 0.003 match \"density of points\"\n"
+                "input 300 match \"time interval\"\ninput 12 match \"number of simulated scans\"\n"
+                "messagebox No match \"rotor acceleration\"\nsave \"" + (dir / "gen" / "velo.dat").string() +
+                "\" match \"save generated velocity data as\"\ncommand 214\n";
+  out.load = "open @FILES:gen@\ninput 1 match \"LOAD FILES\"\ndialog 399 469=6.2 470=7.2 463=0 464=" +
+             std::string(ri ? "1" : "0") + " 465=1" + (pbf ? " 894=1 903=2 902=6" : "") + " press 1\ninput 0.73 match \"global vbar\"\nsave \"" +
+             (dir / "s.xp").string() + "\"\n" + velocity + "command 198\n" + species("Species Analysis", "3.6", "1") +
+             "command 212\n";
+  out.uncheck = "dialog \"Species Analysis\" " + Id("s1Ch") + "=0\ndialog 399\n";
+  out.searched = "s1";
+  out.width = 40;
+  return out;
+}
+
+// The two-step isodesmic self-association (M(1) 50 kDa, a dimer first then steps of one, log K
+// 5 both steps) in sedimentation equilibrium: three cells, 5, 10 and 20 µM free at the bottom, at 12, 15
+// and 18 krpm, the model's Global Run on the generator's template saved with noise 0.005 in a
+// run of its own (the generator makes discrete species only); log K of the first step and M(1)
+// floated from 5 % off.
+Setup IsodesmicCase(const fs::path& dir) {
+  const int rpm[3] = {12000, 15000, 18000};
+  const double loading[3] = {5, 10, 20};
+  auto q = [](const fs::path& p) { return "\"" + p.string() + "\""; };
+  const fs::path raw = EquilibriumTemplate(dir);
+  fs::create_directories(dir / "gen");
+  fs::create_directories(dir / "fit");
+  auto model = [](float off, const char* vary) {
+    return "dialog 565 " + Id("d1Edit") + "=" + std::to_string((1 + off) * 50000.0f) + " " + Id("d1Ch") + "=" + vary +
+           " " + Id("d2Edit") + "=2 " + Id("c4Edit") + "=1 " + Id("s4Edit") + "=" + std::to_string((1 - off) * 5.0f) +
+           " " + Id("s4Ch") + "=" + vary + " " + Id("c2Edit") + "=5 " + Id("d4Ch") + "=0 " + Id("s1Ch") + "=0 " +
+           Id("c2Ch") + "=0 " + Id("comp4Ch") + "=0 press 1\ncommand 212\n";
+  };
+  std::string loadingCommand;
+  for (int k = 1; k <= 3; ++k)
+    loadingCommand += "input " + std::to_string(k) + " match \"Experiment #\"\ninput " + std::to_string(k) +
+                      " match \"concs of exp #" + std::to_string(k) + " linked\"\ninput " +
+                      std::to_string(loading[k - 1]) + " match \"free ca\"\ninput 0 match \"free cb\"\n";
+  loadingCommand += "command 515\n";
+  std::string s = "seed 1\n" + LoadTemplateCells(raw, dir);
+  s += "messagebox Yes match \"switch model?\"\ndialog \"Discrete Distribution\"\n";
+  for (int k = 1; k <= 3; ++k)
+    s += "messagebox Yes match \"generate AUC equilibrium data (set #" + std::to_string(k) +
+         ")\"\ninput 1 match \"total concentration\"\ninput 0.99823 match \"buffer density\"\n"
+         "input 20 match \"temperature\"\ninput " + std::to_string(rpm[k - 1]) +
+         " match \"rotor speed\"\ninput 6.8 match \"meniscus\"\ninput 7.2 match \"bottom\"\n"
+         "input 0 match \"std of noise\"\ninput 0.008 match \"density of points\"\nsave " +
+         q(dir / "gen" / ("t" + std::to_string(k) + ".RA1")) + " match \"save generated equilibrium\"\n";
+  s += "command 214\ncommand 563\n" + model(0.0f, "0") + loadingCommand + "command 213\n";
+  for (int k = 1; k <= 3; ++k)
+    s += "input " + std::to_string(k) + " match \"save experiment #\"\nsave " +
+         q(dir / "fit" / ("f" + std::to_string(k) + ".dat")) + " match \"save fit in\"\ninput 0.005 match \"add noise?\"\n";
+  Setup out;
+  out.prepare = s + "command 203\n";
+  std::string load;
+  for (int k = 1; k <= 3; ++k) {
+    load += "open @FIT" + std::to_string(k) + "@\ndialog 693 469=6.8 470=7.2 press 1\n";
+    if (k == 1) load += "input 0.73 match \"global vbar\"\n";
+    load += "save " + q(dir / ("fit" + std::to_string(k) + ".xp")) + "\ncommand 236\n";
+  }
+  out.load = load + "command 563\n" + model(0.05f, "1") + loadingCommand;
+  out.uncheck = "dialog 565 " + Id("s4Ch") + "=0\n" + kNoExperimentEdited;
+  out.searched = "logIsodeKStep1";
   return out;
 }
 
@@ -537,15 +736,42 @@ Setup ContinuousCase(const fs::path& dir) {
   return out;
 }
 
+// The global hybrid distribution on the example: one global c(s) segment (0.5 to 15 S, 40
+// points, Tikhonov at 0.68) with its frictional ratio floated from 1.2.
+Setup GlobalHybridCase(const fs::path& dir) {
+  Setup out = ExampleCase(dir);
+  out.load += "command 348\ndialog 349 809=1 601=40 602=0.5 603=15 604=1 605=1.2 606=1 973=0 613=1 614=0.68 press 1\n"
+              "command 212\n";
+  out.uncheck = "dialog 349 606=0\ndialog 399\n";
+  out.searched = "MCDff01";
+  return out;
+}
+
+// The two-dimensional s x f/f0 distribution of the example (1.5 to 10 S by 0.5, f/f0 1.2 to 1.4
+// by 0.1, no regularisation), the meniscus floated in the experiment's dialog.
+Setup TwoDimensionalCase(const fs::path& dir) {
+  Setup out = ExampleCase(dir);
+  out.load += "dialog 399 466=1\ninput 5.97 match \"upper limit\"\ninput 5.93 match \"lower limit\"\ncommand 525\ncommand 527\ndialog 318 " + Id("meniscusCh") + "=1 " + Id("d1Edit") +
+              "=1.5 " + Id("s1Edit") + "=10 " + Id("c1Edit") + "=0.5 " + Id("d3Edit") + "=1.2 " + Id("s3Edit") +
+              "=1.4 " + Id("c4Edit") + "=0.1 " + Id("d2Edit") + "=0.7 " + Id("autosgridCh") +
+              "=0 press 1\ncommand 212\ncommand 542\n";
+  out.uncheck = "dialog 318\nmessagebox Yes match \"already exists - overwrite?\"\ndialog 399 466=0\n";
+  out.searched = "meniscus (xp1)";
+  return out;
+}
+
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       {"SV, TI/RI noise, loadings fitted (example)", ExampleCase},
       {"SV, TI/RI noise, loadings fitted (example), Marquardt-Levenberg", ExampleMLCase},
       {"SV, one species (of the example), TI/RI noise, Marquardt-Levenberg", OneSpeciesMLCase},
       {"c(s) with f/f0 floated, TI/RI noise (example)", ContinuousCase},
+      {"global hybrid c(s), f/f0 floated (example)", GlobalHybridCase},
+      {"2D s x f/f0, meniscus floated (example)", TwoDimensionalCase},
       {"ITC, concentrations recalculated", [](const fs::path& d) { return ITCCase(d, false); }},
       {"ITC, concentrations stored", [](const fs::path& d) { return ITCCase(d, true); }},
       {"SPR surface binding", SurfaceCase},
+      {"SPR competition (free A read through a calibration)", SPRCompetitionCase},
       {"global: ITC (recalculated) + SPR surface binding", TitrationAndSurfaceCase},
       {"SE, A + B, three cells at three speeds, mass conservation", EquilibriumCase},
       {"SE, one species, three cells at one speed, loadings and baselines algebraic",
@@ -557,7 +783,20 @@ const std::vector<Case>& Cases() {
       {"isotherms from sedimentation (weight-average s)", SedimentationIsothermCase},
       {"global: spectroscopy + SPR surface binding", SpectroscopyAndSurfaceCase},
       {"DLS, one species", DLSCase},
-      {"multi-signal velocity, two species at two signals", MultiSignalCase},
+      {"multi-signal velocity, two species at two signals", [](const fs::path& d) { return MultiSignalCase(d); }},
+      {"multi-signal velocity, continuous segment with f/f0 floated at two signals",
+       [](const fs::path& d) { return MultiSignalCase(d, true); }},
+      {"SV absorbance, one species, TI noise", [](const fs::path& d) { return AbsorbanceVelocityCase(d, false); }},
+      {"SV absorbance, one species, TI and RI noise", [](const fs::path& d) { return AbsorbanceVelocityCase(d, true); }},
+      {"SV absorbance, one species, TI noise, partial boundary",
+       [](const fs::path& d) { return AbsorbanceVelocityCase(d, false, true); }},
+      {"SV absorbance, one species, TI and RI noise, partial boundary",
+       [](const fs::path& d) { return AbsorbanceVelocityCase(d, true, true); }},
+      {"isodesmic self-association, SE, three cells at three speeds", IsodesmicCase},
+      {"ternary: competition of B and C for A, isotherms from sedimentation (weight-average s)",
+       [](const fs::path& d) { return TernaryIsothermCase(d, false); }},
+      {"ternary: triple complex ABC, isotherms from sedimentation (weight-average s)",
+       [](const fs::path& d) { return TernaryIsothermCase(d, true); }},
   };
   return cases;
 }
@@ -770,19 +1009,27 @@ void Sweep(const Case& c, const fs::path& root) {
   std::printf("  %-12s %-28s %-8s %-8s\n", "analysis", "MC/cov (min..max, searched)", "mean", "run/refit");
   std::printf("  %-12s %-28s %-8s %s / %s\n", "covariance", "", "", Ratio(RedChiSquare(work / "run_cov.svg"), fit).c_str(),
               Ratio(RedChiSquare(work / "refit_cov.svg"), fit).c_str());
-  double lo = INFINITY, hi = -INFINITY, worst = 0, searched = NAN;
+  double lo = INFINITY, hi = -INFINITY, worst = 0, searched = NAN, rounding = 0;
   for (std::size_t k = 0; k < cov.size() && k < mc.sd.size(); ++k) {
     const double r = mc.sd[k] / (cov[k].error * scale);
     lo = std::min(lo, r);
     hi = std::max(hi, r);
     if (cov[k].name == setup.searched) searched = r;
-    if (mc.sd[k] > 0) worst = std::max(worst, std::fabs(mc.mean[k] - cov[k].value) / mc.sd[k]);
+    if (mc.sd[k] > 0) {
+      const double sem = mc.sd[k] / std::sqrt(mc.rows);
+      worst = std::max(worst, std::fabs(mc.mean[k] - cov[k].value) / sem);
+      // The report gives the fit to four digits: a value's rounding can stand for standard errors.
+      rounding = std::max(rounding, 5e-4 * std::fabs(cov[k].value) / sem);
+    }
   }
   char range[64] = "-";
   if (mc.rows >= 2 && !cov.empty()) std::snprintf(range, sizeof range, "%.3g..%.3g, %.3g", lo, hi, searched);
   std::printf("  %-12s %-28s %-8.3g %s / %s  (%d iterations)\n", "Monte Carlo", range, worst,
               Ratio(RedChiSquare(work / "run_mc.svg"), fit).c_str(), Ratio(RedChiSquare(work / "refit_mc.svg"), fit).c_str(),
               mc.rows);
+  if (rounding > 0.5)
+    std::printf("  %-12s the covariance report's four digits of the fit stand for up to %.3g standard errors\n", "",
+                rounding);
 
   // The confidence search in a run of its own, over the scaled covariance error's range.
   const Param* p = nullptr;
@@ -824,7 +1071,7 @@ void Sweep(const Case& c, const fs::path& root) {
 int main(int argc, char** argv) {
   const fs::path root = fs::temp_directory_path() / ("talvorn-sweep-" + std::to_string(getpid()));
   std::printf("error analyses per kind: MC/cov = Monte Carlo spread / (covariance error * sqrt(red chisq)),\n"
-              "mean = |iterations' mean - fit| / their standard deviation (largest over the parameters),\n"
+              "mean = |iterations' mean - fit| / their standard error of the mean (largest over the parameters),\n"
               "run/refit = reduced chi-square of Global Run and of a refit after the analysis / the fit's\n\n");
   for (const Case& c : Cases()) {
     bool chosen = argc < 2;

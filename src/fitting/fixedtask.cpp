@@ -3,8 +3,9 @@
 #include "fitting/fixedtask.h"
 
 #include <algorithm>
-#include <limits>
 #include <cstdio>
+#include <limits>
+#include <vector>
 
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
@@ -198,6 +199,37 @@ std::string AdjustableParametersText(const float* allparameters, int nparams) {
   return text;
 }
 
+namespace {
+
+// The TI noise values of a velocity experiment the fit sees: it is solved on the common grid and
+// read at every scan's points of its window, so the grid points nearest to those points count,
+// each once (all scans' windows together: with partial boundary fitting each scan has a window
+// of its own, and scans of absorbance data may lie at radii of their own). Less one, as the
+// count of one scan's window always was (the last minus the first index). -1 without a grid.
+int TINoiseValuesSeen(const CExperiment& e) {
+  const float* grid = e.pCommonDataGrid;
+  const int n = e.nCommonGrid;
+  if (!grid || n < 1 || !e.ppRData || !e.NDAT) return -1;
+  std::vector<char> seen(n + 1, 0);
+  int count = 0;
+  for (int f = 1; f <= e.NFILES; ++f) {
+    if (!e.ppRData[f]) continue;
+    const int lo = std::max(e.pFitLeftLimInd[f], 1), hi = std::min(e.pFitRightLimInd[f], e.NDAT[f]);
+    for (int i = lo; i <= hi; ++i) {
+      const float r = e.ppRData[f][i];
+      int j = static_cast<int>(std::lower_bound(grid + 1, grid + n + 1, r) - grid);
+      if (j > n || (j > 1 && r - grid[j - 1] < grid[j] - r)) --j;
+      if (!seen[j]) {
+        seen[j] = 1;
+        ++count;
+      }
+    }
+  }
+  return count - 1;
+}
+
+}  // namespace
+
 int GetNumberOfFloatingLinearBaselineParameters() {
   int count = 0;
   if (!ppAllExperiments) return 0;
@@ -209,8 +241,10 @@ int GetNumberOfFloatingLinearBaselineParameters() {
       case SEDVELOCITY:
       case MULTISEDEQ:
         count += baseline;
-        if (e->blocalFitTimeIndepNoise && e->pFitRightLimInd && e->pFitLeftLimInd)
-          count += e->pFitRightLimInd[1] - e->pFitLeftLimInd[1];
+        if (e->blocalFitTimeIndepNoise && e->pFitRightLimInd && e->pFitLeftLimInd) {
+          const int seen = e->ExperimentType == SEDVELOCITY ? TINoiseValuesSeen(*e) : -1;
+          count += seen >= 0 ? seen : e->pFitRightLimInd[1] - e->pFitLeftLimInd[1];
+        }
         break;
       case DLS: count += e->blocalFitRINoise ? e->NFILES : 1; break;
       case SEDEQUILIBRIUM: count += baseline; break;

@@ -104,6 +104,68 @@ TEST_F(ErrorAnalysisFixedTask, LinearParameterCount) {
   RemoveAllData();
 }
 
+// The TI noise of velocity data is solved on the common grid and read at every scan's points of
+// its window: its count is that of the grid points nearest to those points, all scans together,
+// less one. With partial boundary fitting each scan has a window of its own: the first scan's
+// few points are not the count (they were). The twin: scans sharing one window and their radii
+// with the grid count its points less one, as before.
+TEST_F(ErrorAnalysisFixedTask, TINoiseCountCoversEveryScansWindow) {
+  AllocateExperimentArray();
+  RemoveAllData();
+  const int nfiles = 3, ndat = 100, ngrid = 300;
+  std::vector<float> grid(ngrid + 1);
+  for (int j = 1; j <= ngrid; ++j) grid[j] = 6.0f + 0.001f * (j - 1);  // 6.000 .. 6.299
+  std::vector<std::vector<float>> radii(nfiles + 1, std::vector<float>(ndat + 1));
+  std::vector<float*> rows(nfiles + 1, nullptr);
+  std::vector<int> ndats(nfiles + 1, ndat);
+  for (int f = 1; f <= nfiles; ++f) {
+    for (int i = 1; i <= ndat; ++i) radii[f][i] = 6.0f + 0.003f * (i - 1);  // on every third grid point
+    rows[f] = radii[f].data();
+  }
+  CExperiment* x = new CExperiment;
+  x->ExperimentType = SEDVELOCITY;
+  x->bIsActive = true;
+  x->NFILES = nfiles;
+  x->blocalFitTimeIndepNoise = true;
+  x->blocalFitRINoise = false;
+  x->blocalAutoVaryBaseline = false;
+  x->pFitLeftLimInd = ivector(1, nfiles);
+  x->pFitRightLimInd = ivector(1, nfiles);
+  x->ppRData = rows.data();
+  x->NDAT = ndats.data();
+  x->pCommonDataGrid = grid.data();
+  x->nCommonGrid = ngrid;
+  ppAllExperiments[1] = x;
+  struct Case {
+    int left[nfiles + 1], right[nfiles + 1];
+    int expected;
+  };
+  const Case cases[] = {
+      {{0, 11, 11, 11}, {0, 90, 90, 90}, 79},  // one window shared: its 80 points less one
+      {{0, 5, 20, 40}, {0, 12, 35, 70}, 54},   // windows 5..12, 20..35, 40..70: 8 + 16 + 31 less one
+      {{0, 5, 10, 1}, {0, 20, 30, 0}, 25},     // overlapping 5..20 and 10..30, an empty third: 26 less one
+  };
+  for (const Case& c : cases) {
+    for (int f = 1; f <= nfiles; ++f) {
+      x->pFitLeftLimInd[f] = c.left[f];
+      x->pFitRightLimInd[f] = c.right[f];
+    }
+    EXPECT_EQ(GetNumberOfFloatingLinearBaselineParameters(), c.expected) << c.left[1] << ".." << c.right[1];
+  }
+  // Scans between grid points (interference scans at radii of their own are their own grid).
+  for (int f = 1; f <= nfiles; ++f) {
+    for (int i = 1; i <= ndat; ++i) radii[f][i] = 6.0004f + 0.001f * (i - 1) + 0.0002f * f;
+    x->pFitLeftLimInd[f] = 1;
+    x->pFitRightLimInd[f] = 50;
+  }
+  EXPECT_EQ(GetNumberOfFloatingLinearBaselineParameters(), 49);
+  x->ppRData = nullptr;
+  x->NDAT = nullptr;
+  x->pCommonDataGrid = nullptr;
+  x->nCommonGrid = 0;
+  RemoveAllData();
+}
+
 using ErrorAnalysisConstrainedFit = ErrorAnalysisFixture;
 
 // Runs the driver on the model with the given entries fixed at the given values.
