@@ -82,6 +82,7 @@ void PrepareErrorSurface2d(float min1, float max1, float min2, float max2) {
     pChiSquareMapChi[i] = 1.0f;
   }
   ErrorSurfaceDim = 2;
+  bErrorSurfacePartial = false;
 }
 
 void StoreAreaMap(const AreaMap& map) {

@@ -15,7 +15,7 @@ extern float* pChiSquareMapChi;
 extern int npline68, npline95, nplineMIN;
 extern float *p1ConfLimitX, *p1ConfLimitY, *p2ConfLimitX, *p2ConfLimitY, *pLineMINX, *pLineMINY;
 extern int ErrorSurfaceDim;
-// The one-dimensional map in the stores was stopped before the ends of its range: partial.
+// The map in the stores (one- or two-dimensional) was stopped before the ends of its range: partial.
 extern bool bErrorSurfacePartial;
 extern float ACCEPTVARIANCE;
 

@@ -223,6 +223,7 @@ void MakeErrorSurfacePlot(ZEZIWindow* pTWindow, int dim) {
     Extent(pChiSquareMapPara, &x0, &x1);
     Extent(pChiSquareMapPara2, &y0, &y1);
     p.SetRange(x0, x1, y0, y1);
+    if (bErrorSurfacePartial) p.AddCaptionText("partial: stopped before the ends of its range");
     MapColourRange(&c0, &c1);
     p.AddColorDensityFixMinMax(c0, c1);
     if (!bES_EXTERNAL) {

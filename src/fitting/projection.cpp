@@ -153,6 +153,13 @@ float TestAreaSearchValue(const AnalysisProblem& problem, float* ptestvalue1, bo
   problem.pack(pallfitparameters);
   if (bfloat2) *ptestvalue2 = pallfitparameters[pos[2]];
   float chisq = static_cast<float>(problem.objective(pallfitparameters));
+  // With both parameters held no refit runs, and a key reaches only this evaluation: its value is
+  // no chi-square of the point, and the map ends here as a stopped one.
+  if (ProblemInterrupted(problem)) {
+    bSTOPSUBDIMSEARCH = true;
+    if (problem.clearInterrupt) problem.clearInterrupt();
+    return -1.0f;
+  }
   RecordSearchTrial(problem, pallfitparameters, chisq);
   if (bWITHSCREENOUTPUT) {
     std::snprintf(line, sizeof line, "%u: testing %f | %f - optimizing from %f to %f ", iCountTestValues,
@@ -399,6 +406,7 @@ AreaProjection TraceErrorProjection2d(const AnalysisProblem& problem, float incf
     result.ok = MapArea(problem, stoplevel, b1, b2, work.data(), n, minval1, maxval1, inistep1,
                         minval2, maxval2, inistep2, result.map, kMaxAreaRows, &code, redraw);
   }
+  result.stopped = stopped();
   bTraceErrorProjection = false;
   problem.objective(start.data());
   result.valley = ValleyLine(result.map, inistep2);

@@ -69,6 +69,7 @@ struct AreaProjection {
   AreaMap map;
   LinePoints valley, contour1, contour2;
   bool ok = false;
+  bool stopped = false;  // a key (or a refit that could not run) ended the map before its ranges' ends
 };
 // Maps the two fixed parameters of the current task from the starting vector with the stop
 // level incfactor × χ²best and computes the lines; the model holds the starting fit afterwards.

@@ -90,9 +90,11 @@ void ZEZIWindow::CmAutoTraceErrorProjection2Param() {
   if (!TraceProjection2dDialogue(problem, &s, note)) return;
   MakeErrorSurfacePlot(this, 2);
   ExPaint();
-  FinishProjection2d(problem, s, [this](const AreaMap& map) { Update2dErrorSurfacePlot(this, map); });
+  const std::string partial =
+      FinishProjection2d(problem, s, [this](const AreaMap& map) { Update2dErrorSurfacePlot(this, map); });
   // The finished map with its contours and valley line.
   MakeErrorSurfacePlot(this, 2);
   ExPaint();
+  if (!partial.empty()) plat::MessageBox(partial, "Error Surface Projection", plat::MB_OK);
   SayStartPoint(note);
 }

@@ -1,6 +1,7 @@
 // Questions and reports of the confidence search and the one-dimensional projection.
 #include "fitting/searchdialogues.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -291,8 +292,9 @@ bool TraceProjection2dDialogue(const AnalysisProblem& problem, Projection2dSetti
   return true;
 }
 
-void FinishProjection2d(const AnalysisProblem& problem, const Projection2dSettings& s,
-                        const std::function<void(const AreaMap&)>& redraw) {
+std::string FinishProjection2d(const AnalysisProblem& problem, const Projection2dSettings& s,
+                               const std::function<void(const AreaMap&)>& redraw) {
+  const std::string label1 = ppConstrainedParameterNames[1];
   plat::backend().setCursor(plat::Cursor::Wait);
   AreaProjection a = TraceErrorProjection2d(problem, s.incfactor, s.step1, s.max1, s.min1, s.step2, s.max2,
                                             s.min2, redraw);
@@ -301,4 +303,18 @@ void FinishProjection2d(const AnalysisProblem& problem, const Projection2dSettin
   StoreLine(1, a.contour1);
   StoreLine(2, a.contour2);
   StoreLine(3, a.valley);
+  bErrorSurfacePartial = a.stopped;
+  if (!a.stopped) return "";
+  if (a.map.empty()) return "the projection was stopped before it mapped a column: nothing was traced";
+  float lo = a.map.front().x1, hi = lo;
+  for (const AreaColumn& col : a.map) {
+    lo = std::min(lo, col.x1);
+    hi = std::max(hi, col.x1);
+  }
+  char text[600];
+  std::snprintf(text, sizeof text,
+                "the projection was stopped before the ends of its range: the map is partial, %s mapped "
+                "from %g to %g of %g to %g",
+                label1.c_str(), lo, hi, s.min1, s.max1);
+  return text;
 }

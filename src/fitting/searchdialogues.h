@@ -55,6 +55,7 @@ struct Projection2dSettings {
 bool TraceProjection2dDialogue(const AnalysisProblem& problem, Projection2dSettings* out,
                                const std::string& startnote = "");
 // Maps the area, stores the map, the contours (a level no column reaches keeps its rectangle)
-// and the valley line. `redraw` sees the map after every column (may be null).
-void FinishProjection2d(const AnalysisProblem& problem, const Projection2dSettings& s,
+// and the valley line. `redraw` sees the map after every column (may be null). A map stopped
+// before the ends of its ranges returns the words that say it is partial; a whole one "".
+std::string FinishProjection2d(const AnalysisProblem& problem, const Projection2dSettings& s,
                         const std::function<void(const AreaMap&)>& redraw);

@@ -116,6 +116,22 @@ class ErrorAnalysisCommands : public ScriptedFitTest {
     hb().expectDialog("Species Analysis", std::move(fields));
     hb().expectDialog("399", std::move(xpfields));
   }
+  // The questions of a two-dimensional projection of D and s, both held: nothing is refitted.
+  void ExpectTwoDimensionalProjection() {
+  ExpectSelection("uncheck parameter for which error projection", {{404, "0"}, {403, "0"}});
+  hb().expectMessageBox("constrained are", plat::IDOK);
+  hb().expectMessageBox("trace until certain factor increase", plat::IDYES);
+  hb().expectInput("factor increase", "1.08");
+  hb().expectInput("enter max for D/M1", F(1.3 * dBest));
+  hb().expectInput("enter min for D/M1", F(0.7 * dBest));
+  hb().expectInput("tracing step-size D/M1", F(0.03 * dBest));
+  hb().expectInput("enter max for s1", F(1.03 * sBest));
+  hb().expectInput("enter min for s1", F(0.97 * sBest));
+  hb().expectInput("tracing step-size s1", F(0.0015 * sBest));
+  hb().expectMessageBox("add Simplex before", plat::IDNO);
+  hb().expectInput("1st report P", "1.02");
+  hb().expectInput("2nd report P", "1.05");
+  }
   static std::string LastMessage() {
     auto events = hb().transcript();
     for (auto e = events.rbegin(); e != events.rend(); ++e)
@@ -301,19 +317,7 @@ TEST_F(ErrorAnalysisCommands, AfterAKeyStoppedFitTheProjectionCallsItsStartNoBes
 // With s and D both held nothing is refitted: every point of the map is the model evaluated
 // there, and the contours lie where the chi-square reaches their levels.
 TEST_F(ErrorAnalysisCommands, TwoDimensionalProjectionMapsTheSurfaceAndItsContours) {
-  ExpectSelection("uncheck parameter for which error projection", {{404, "0"}, {403, "0"}});
-  hb().expectMessageBox("constrained are", plat::IDOK);
-  hb().expectMessageBox("trace until certain factor increase", plat::IDYES);
-  hb().expectInput("factor increase", "1.08");
-  hb().expectInput("enter max for D/M1", F(1.3 * dBest));
-  hb().expectInput("enter min for D/M1", F(0.7 * dBest));
-  hb().expectInput("tracing step-size D/M1", F(0.03 * dBest));
-  hb().expectInput("enter max for s1", F(1.03 * sBest));
-  hb().expectInput("enter min for s1", F(0.97 * sBest));
-  hb().expectInput("tracing step-size s1", F(0.0015 * sBest));
-  hb().expectMessageBox("add Simplex before", plat::IDNO);
-  hb().expectInput("1st report P", "1.02");
-  hb().expectInput("2nd report P", "1.05");
+  ExpectTwoDimensionalProjection();
   W().CmAutoTraceErrorProjection2Param();
   ASSERT_EQ(hb().pendingAnswers(), 0u);
   ASSERT_TRUE(bESShowErrorSurfacePlot);
@@ -342,6 +346,32 @@ TEST_F(ErrorAnalysisCommands, TwoDimensionalProjectionMapsTheSurfaceAndItsContou
     ASSERT_GT(c.n, 6) << c.level;
     for (int i = 1; i <= c.n; ++i) EXPECT_NEAR(chiAt(c.x[i], c.y[i]), c.level, 0.004) << c.level << " " << i;
   }
+  // A map that reached its ends is no partial one.
+  EXPECT_FALSE(bErrorSurfacePartial);
+  for (const auto& e : hb().transcript()) EXPECT_EQ(e.text.find("partial"), std::string::npos) << e.text;
+}
+
+// A key during the two-dimensional map stopped it where it was, drawn with nothing to tell it
+// from a whole one; now the plot and a box say it is partial (the test above is its twin).
+TEST_F(ErrorAnalysisCommands, ATwoDimensionalProjectionAKeyStoppedSaysItIsPartial) {
+  ExpectTwoDimensionalProjection();
+  hb().expectMessageBox("the projection was stopped before the ends of its range", plat::IDOK);
+  // A key once a few columns of the map are stored (the map is stored after every column).
+  // A key once a few columns of the map are stored (the map is stored after every column).
+  hb().injectKeyWhen([] { return ErrorSurfaceDim == 2 && nChiSquareMap > 15; });
+  W().CmAutoTraceErrorProjection2Param();
+  hb().injectKeyWhen(nullptr);
+  BKBINTERRUPT = false;
+  ASSERT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_EQ(ErrorSurfaceDim, 2);
+  EXPECT_TRUE(bErrorSurfacePartial);
+  const std::string box = LastMessage();
+  EXPECT_NE(box.find("the map is partial, D/M1 mapped from "), std::string::npos) << box;
+  ASSERT_NE(pESErrorSurfacePlot, nullptr);
+  EXPECT_STREQ(pESErrorSurfacePlot->caption, "partial: stopped before the ends of its range");
+  // The model holds the best fit again with the user's flags.
+  EXPECT_EQ(piVarySed[1], 1);
+  EXPECT_NEAR(pfSed[1], sBest, 1e-5 * sBest);
 }
 
 // Monte Carlo on the velocity fit: the spread of s over the iterations is its covariance error
