@@ -464,9 +464,32 @@ void ForgetShownResults(ZEZIWindow* w) {
   if (w) w->ExPaint();
 }
 
+namespace {
+
+// The models whose species block holds the species' own molar masses (or D) and s-values.
+const bool* const kSpeciesModels[] = {&bSpeciesAnalysis, &bVelBoundSlope, &bSpeciesMassBalance,
+                                      &bDiscreteDistribution};
+bool HoldsSpeciesValues(const bool* flag) {
+  for (const bool* f : kSpeciesModels)
+    if (f == flag) return true;
+  return false;
+}
+bool SpeciesModelSelected() {
+  for (const bool* f : kSpeciesModels)
+    if (*f) return true;
+  return false;
+}
+
+}  // namespace
+
 void SelectModel(ZEZIWindow* w, int id) {
   const ModelRow* r = FindModelRow(id);
   if (!w || !r || *r->flag) return;
+  // Every other model's dialog writes quantities of its own into the species block (a c(s)
+  // range into species 1's M and s): a switch from it to a species model starts the species
+  // from their start values, which the model's default parameter file may then replace. A
+  // switch among the species models keeps the species.
+  if (HoldsSpeciesValues(r->flag) && !SpeciesModelSelected()) InitialSpeciesValues();
   // What the window shows was fitted with the model before: once the new one is selected, the
   // panels are repainted without its fitted curves, result text and distribution plot.
   struct Forget {

@@ -14,3 +14,6 @@ extern bool bMixContiDisc, bGlobMixContiDisc, bMultiWLContiDisc, bFloMultiContiD
 
 // Initialises the global model parameters to their start values.
 void InitializeParameter();
+// The molar masses (D without M and s) and s-values of the species block at their start values:
+// species 1 of 50 kg/mol (D 5) and 4 S, the others 0.
+void InitialSpeciesValues();

@@ -24,13 +24,16 @@ void InitializeParameter() {
     piComponentExist[i] = 0;
     pfConcentration[i] = 0.0f;
     piVaryConc[i] = 0;
-    pfDiffCoeff[i] = 0.0f;
     piVaryDiffCoeff[i] = 0;
-    pfSed[i] = 0.0f;
     piVarySed[i] = 0;
   }
   piComponentExist[1] = 1;
   pfConcentration[1] = 0.5f;
+  InitialSpeciesValues();
+}
+
+void InitialSpeciesValues() {
+  for (int i = 1; i <= NMAXCOMPONENTS; i++) pfDiffCoeff[i] = pfSed[i] = 0.0f;
   pfDiffCoeff[1] = bFitMandS ? 50000.0f : 5.0f;
   pfSed[1] = 4.0f;
 }

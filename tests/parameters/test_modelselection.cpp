@@ -327,3 +327,35 @@ TEST_F(ModelSelection, SignalLoadingsSayWhichSpeciesTookPart) {
   EXPECT_FLOAT_EQ(lc[1], 1e-6f) << "no species 1: the default";
   EXPECT_FLOAT_EQ(lc[2], 0.6f / 5e4f);
 }
+
+// The c(s) dialog returns its s range through species 1's M and s fields. A switch from c(s) to
+// the discrete distribution (which has no default parameter file of its own yet) starts species 1
+// from its start values, and its dialog takes them at OK; a switch from another species model
+// keeps the species as they were fitted.
+TEST_F(ModelSelection, SwitchToASpeciesModelKeepsSpeciesOnlyFromAnotherSpeciesModel) {
+  ASSERT_TRUE(bFitMandS);
+  W().CmContinuousSDistribution();
+  hb().expectDialog("320", {{406, "0.5"}, {407, "15"}});
+  W().CmFitParams();
+  ASSERT_EQ(Smin, 0.5f);
+  ASSERT_EQ(Smax, 15.0f);
+  W().CmDiscreteDistribution();
+  ASSERT_TRUE(bDiscreteDistribution);
+  EXPECT_EQ(pfDiffCoeff[1], 50000.0f);
+  EXPECT_EQ(pfSed[1], 4.0f);
+  EXPECT_EQ(piComponentExist[1], 1);
+  hb().expectDialog("307", {});
+  EXPECT_NO_THROW(W().CmFitParams()) << "the dialog refused the values it showed";
+  EXPECT_EQ(pfDiffCoeff[1], 50000.0f);
+  EXPECT_EQ(pfSed[1], 4.0f);
+
+  W().CmSpeciesAnalysis();
+  pfDiffCoeff[1] = 31000.0f;
+  pfSed[1] = 5.5f;
+  pfDiffCoeff[2] = 120000.0f;
+  W().CmDiscreteDistribution();
+  EXPECT_EQ(pfDiffCoeff[1], 31000.0f);
+  EXPECT_EQ(pfSed[1], 5.5f);
+  EXPECT_EQ(pfDiffCoeff[2], 120000.0f);
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+}
