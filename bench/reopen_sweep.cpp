@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "../tests/common/reopenfiles.h"
+#include "datafiles/xladat.h"
 
 namespace fs = std::filesystem;
 
@@ -69,6 +70,44 @@ std::string WriteTitrationOfA(const fs::path& path, int n, double ca, double cb1
   return path.string();
 }
 
+// Velocity scans of one boundary as the scan writer writes them: four scans 600 s apart at 50000
+// rpm and 20 C, 6.05 to 6.95 cm, the boundary from 6.2 cm on by 5 S; `letter` the optics ('R'
+// absorbance at 280 nm, 'F' fluorescence), the plateau `top` over `base`. The "open" line of the files.
+std::string WriteVelocityScans(const fs::path& w, char letter, const std::string& ext, double base, double top) {
+  const int n = 181;
+  std::vector<float> r(n + 1), a(n + 1);
+  std::string open = "open";
+  for (int k = 1; k <= 4; ++k) {
+    const double w2t = 600.0 * k * 2.7416e7, rb = 6.2 * std::exp(5e-13 * w2t);
+    for (int i = 1; i <= n; ++i) {
+      r[i] = static_cast<float>(6.05 + 0.005 * (i - 1));
+      a[i] = static_cast<float>(base + (top - base) * 0.5 * (1 + std::tanh((r[i] - rb) / 0.02)));
+    }
+    const fs::path f = w / ("scan" + std::to_string(k) + ext);
+    WriteFile(f, FormatVUZFile("[T OK] velocity", n, r.data(), a.data(), nullptr, letter, 1, 20.0f, 50000,
+                               600L * k, static_cast<float>(w2t), 280, false, 1));
+    open += " \"" + f.string() + "\"";
+  }
+  return open + "\n";
+}
+
+// An equilibrium scan of a 20 kDa species at 15000 rpm, 6.8 to 7.2 cm (the exponential of the
+// reduced mass 0.27 cm-2 from 0.2 OD at 6.8 cm); the "open" line of the file.
+std::string WriteEquilibriumScan(const fs::path& w) {
+  const int n = 81;
+  std::vector<float> r(n + 1), a(n + 1);
+  for (int i = 1; i <= n; ++i) {
+    r[i] = static_cast<float>(6.8 + 0.005 * (i - 1));
+    a[i] = static_cast<float>(0.02 + 0.2 * std::exp(0.27 * (r[i] * r[i] - 6.8 * 6.8)));
+  }
+  const fs::path f = w / "equilibrium.RA1";
+  WriteFile(f, FormatVUZFile("equilibrium", n, r.data(), a.data(), nullptr, 'R', 1, 20.0f, 15000, 100000,
+                             100000.0f * 2.4674e6f, 280, false, 1));
+  return "open \"" + f.string() + "\"\n";
+}
+
+const char* kVelocityAnswers = "input 1 match \"every n\"\ndialog 399 press 1\ninput 0.73 match \"global vbar\"\n";
+
 struct Kind {
   std::string name;
   // Writes the data into the work folder; returns the script that loads it and sets the model
@@ -95,36 +134,48 @@ std::vector<Kind> Kinds() {
                }, "306", "example"});
   k.push_back({"ITC", [](const fs::path& w, std::vector<std::string>&) {
                  return LoadScript(reopenfiles::WriteTitration(w.string() + "/"), 893, "Data/Load New ITC Data", "input 100\n", w) + kAB;
-               }, "A + B <--> AB"});
+               }, "A + B <--> AB", ""});
   k.push_back({"DLS", [](const fs::path& w, std::vector<std::string>&) {
                  return LoadScript(reopenfiles::WriteCorrelation(w.string() + "/"), 694, "Data/Load New DLS Data", "", w);
-               }, "306"});
+               }, "306", ""});
   k.push_back({"spectroscopy", [](const fs::path& w, std::vector<std::string>&) {
                  const std::string f = WriteTitrationOfA(w / "titration.siso", 8, 1e-6, 1e-7, 2, 1, 1, 1e-6);
                  return LoadScript(f, 328, "Data/Load New Spectroscopy Data", "", w) + kAB;
-               }, "A + B <--> AB"});
+               }, "A + B <--> AB", ""});
   k.push_back({"anisotropy", [](const fs::path& w, std::vector<std::string>&) {
                  const std::string f = WriteTitrationOfA(w / "polar.faniso", 8, 1e-7, 1e-8, 2, 0.1, 0.1, 2e-7);
                  return LoadScript(f, 169, "Data/Load New Steady-State Anisotropy Data", "", w) + kAB;
-               }, "A + B <--> AB"});
+               }, "A + B <--> AB", ""});
   k.push_back({"surface binding", [](const fs::path& w, std::vector<std::string>&) {
                  const std::string f = WriteTitrationOfA(w / "surface.surfisotherm", 6, 2e-6, 1e-8, 4, 0, 100, 1e-7);
                  return LoadScript(f, 937, "Data/Load New Surface Binding Equilibrium Data (Flow)", "", w) + kAB;
-               }, "A + B <--> AB"});
+               }, "A + B <--> AB", ""});
   k.push_back({"SPR competition", [](const fs::path& w, std::vector<std::string>&) {
                  WriteFile(w / "competition.sprsolc",
                            "CALIBRATION\n0.01 2\n0.1 15\n1 60\n10 95\nCOMPETITION_DATA\n"
                            "1 0.1 55\n1 0.3 48\n1 1 30\n1 3 12\n1 10 4\n");
                  return LoadScript((w / "competition.sprsolc").string(), 168,
                                    "Data/Load New Competitive Surface Binding//Solution Equilibrium Data (Flow)", "", w) + kAB;
-               }, "A + B <--> AB"});
+               }, "A + B <--> AB", ""});
   k.push_back({"sedimentation isotherm", [](const fs::path& w, std::vector<std::string>&) {
                  WriteFile(w / "sw.isotherm",
                            "0.100000 4.100000\n0.300000 4.300000\n1.000000 4.800000\n"
                            "3.000000 5.500000\n10.000000 6.200000\n");
                  return LoadScript((w / "sw.isotherm").string(), 695, "Data/Load New AUC Isotherm Data",
                                    "input 0.73 match \"global vbar\"\n", w) + kAB;
-               }, "A + B <--> AB"});
+               }, "A + B <--> AB", ""});
+  k.push_back({"absorbance velocity", [](const fs::path& w, std::vector<std::string>&) {
+                 return WriteVelocityScans(w, 'R', ".RA1", 0.05, 0.8) + kVelocityAnswers + "save \"" +
+                        (w / "E.xp").string() + "\"\ncommand 200\n";
+               }, "306", ""});
+  k.push_back({"fluorescence velocity", [](const fs::path& w, std::vector<std::string>&) {
+                 return WriteVelocityScans(w, 'F', ".FI1", 20, 300) + kVelocityAnswers + "save \"" +
+                        (w / "E.xp").string() + "\"\ncommand 200\n";
+               }, "306", ""});
+  k.push_back({"equilibrium", [](const fs::path& w, std::vector<std::string>&) {
+                 return WriteEquilibriumScan(w) + "dialog 693 press 1\ninput 0.73 match \"global vbar\"\nsave \"" +
+                        (w / "E.xp").string() + "\"\ncommand 236\n";
+               }, "306", ""});
   return k;
 }
 
