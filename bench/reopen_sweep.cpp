@@ -72,8 +72,10 @@ std::string WriteTitrationOfA(const fs::path& path, int n, double ca, double cb1
 
 // Velocity scans of one boundary as the scan writer writes them: four scans 600 s apart at 50000
 // rpm and 20 C, 6.05 to 6.95 cm, the boundary from 6.2 cm on by 5 S; `letter` the optics ('R'
-// absorbance at 280 nm, 'F' fluorescence), the plateau `top` over `base`. The "open" line of the files.
-std::string WriteVelocityScans(const fs::path& w, char letter, const std::string& ext, double base, double top) {
+// absorbance, 'F' fluorescence) at `nm`, the plateau `top` over `base`, as "<stem>k<ext>". The
+// "open" line of the files.
+std::string WriteVelocityScans(const fs::path& w, char letter, const std::string& ext, double base, double top,
+                               int nm = 280, const std::string& stem = "scan") {
   const int n = 181;
   std::vector<float> r(n + 1), a(n + 1);
   std::string open = "open";
@@ -83,9 +85,9 @@ std::string WriteVelocityScans(const fs::path& w, char letter, const std::string
       r[i] = static_cast<float>(6.05 + 0.005 * (i - 1));
       a[i] = static_cast<float>(base + (top - base) * 0.5 * (1 + std::tanh((r[i] - rb) / 0.02)));
     }
-    const fs::path f = w / ("scan" + std::to_string(k) + ext);
+    const fs::path f = w / (stem + std::to_string(k) + ext);
     WriteFile(f, FormatVUZFile("[T OK] velocity", n, r.data(), a.data(), nullptr, letter, 1, 20.0f, 50000,
-                               600L * k, static_cast<float>(w2t), 280, false, 1));
+                               600L * k, static_cast<float>(w2t), static_cast<float>(nm), false, 1));
     open += " \"" + f.string() + "\"";
   }
   return open + "\n";
@@ -116,7 +118,35 @@ struct Kind {
   std::string model;  // the caption of the model's dialog, asked at a reopened configuration's first action
   std::string folder;  // where the configurations and the saved experiment go (a relative
                        // configuration is saved in its own folder)
+  bool several = false;  // more than one experiment: the dialog asks which (the first is typed into)
+  std::string reopen;    // the answers a reopened configuration asks before its model's dialog
 };
+
+// The script with the experiment to edit or save answered before each showing of the dialog (the
+// first), the asking again after it, and the data set of the table copied (the first).
+std::string PickFirst(const Kind& k, std::string script) {
+  if (!k.several) return script;
+  const std::string dialog = "dialog \"Experimental Parameters\"", pick = "input 1 match \"edit experiment#\"\n",
+                    end = "input cancel match \"edit experiment#\"\n";
+  for (size_t at = script.find(dialog); at != std::string::npos; at = script.find(dialog, at)) {
+    const size_t next = script.find('\n', at) + 1;
+    if (script.compare(next, 5, "save ") == 0) {  // Save Experiment shows it after asking which
+      const std::string which = "input 1 match \"save experiment #\"\n";
+      script.insert(at, which);
+      at = script.find('\n', next + which.size()) + 1;
+      script.insert(at, "input cancel match \"save experiment #\"\n");
+      continue;
+    }
+    script.insert(at, pick);
+    at = next + pick.size();
+    script.insert(at, end);
+    at += end.size();
+  }
+  const std::string copy = "command 258\n", set = "input 1 match \"Data Set #\"\n";
+  for (size_t at = script.find(copy); at != std::string::npos; at = script.find(copy, at + set.size() + copy.size()))
+    script.insert(at, set);
+  return script;
+}
 
 std::string LoadScript(const std::string& file, int dialog, const std::string& menu,
                        const std::string& answers, const fs::path& w) {
@@ -176,6 +206,17 @@ std::vector<Kind> Kinds() {
                  return WriteEquilibriumScan(w) + "dialog 693 press 1\ninput 0.73 match \"global vbar\"\nsave \"" +
                         (w / "E.xp").string() + "\"\ncommand 236\n";
                }, "306", ""});
+  k.push_back({"multi-wavelength", [](const fs::path& w, std::vector<std::string>&) {
+                 return WriteVelocityScans(w, 'R', ".RA1", 0.05, 0.8, 280, "a") + kVelocityAnswers + "save \"" +
+                        (w / "E.xp").string() + "\"\ncommand 200\n" +
+                        WriteVelocityScans(w, 'R', ".RA2", 0.1, 1.2, 250, "b") +
+                        "input 1 match \"every n\"\ndialog 399 press 1\nsave \"" + (w / "F.xp").string() +
+                        "\"\ncommand 200\nmessagebox Yes match \"wavelengths correct\"\n"
+                        "messagebox Yes match \"standard configuration\"\ncommand 739\n"
+                        // its first segment of s on
+                        "dialog 787 809=1 601=20 770=1 771=0.5 773=0.3 774=1 776=0 press 1\ncommand 212\n";
+               }, "787", "", true,
+               "messagebox Yes match \"wavelengths correct\"\nmessagebox Yes match \"standard configuration\"\n"});
   return k;
 }
 
@@ -285,7 +326,7 @@ Outcome RunOne(const Kind& k, const std::string& field, double value, const fs::
   const std::string setup = k.setup(w, args);
   const fs::path c = w / k.folder;
   std::string t1;
-  if (RunProgram(w, "first", setup + FirstScript(c, field, value), args, t1) != 0) {
+  if (RunProgram(w, "first", PickFirst(k, setup + FirstScript(c, field, value)), args, t1) != 0) {
     const size_t at = t1.rfind("script:");
     o.first = at == std::string::npos ? "failed" : "stopped: " + t1.substr(at, 120);
     for (char& c : o.first)
@@ -305,7 +346,7 @@ Outcome RunOne(const Kind& k, const std::string& field, double value, const fs::
   for (int s = 0; s < 2; ++s) {
     std::string t2;
     const std::string svg = s == 0 ? "config.svg" : "xp.svg";
-    const int rc = RunProgram(w, s == 0 ? "config" : "xp", ReopenScript(c, k.model, svg),
+    const int rc = RunProgram(w, s == 0 ? "config" : "xp", PickFirst(k, k.reopen + ReopenScript(c, k.model, svg)),
                               {(c / (s == 0 ? "after.talvorn" : "beforeX.talvorn")).string()}, t2);
     if (rc != 0) {
       o.fields[s] = o.window[s] = o.chisq[s] = "reopen failed";
@@ -362,8 +403,8 @@ int main(int argc, char** argv) {
     fs::create_directories(w);
     std::vector<std::string> args;
     std::string t;
-    const int rc = RunProgram(w, "probe", k.setup(w, args) + "dialog \"Experimental Parameters\" press 2\n"
-                                                            "menu \"Experiment Parameters\"\n", args, t);
+    const int rc = RunProgram(w, "probe", PickFirst(k, k.setup(w, args) + "dialog \"Experimental Parameters\" press 2\n"
+                                                                       "menu \"Experiment Parameters\"\n"), args, t);
     const auto fields = TypedFields(LastDialogFields(t));
     std::printf("%s: %zu typed fields%s\n", k.name.c_str(), fields.size(), rc ? " (the probe stopped)" : "");
     queue.push_back({&k, "", 0.0, out / k.name / "none"});
