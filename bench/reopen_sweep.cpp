@@ -93,19 +93,20 @@ std::string WriteVelocityScans(const fs::path& w, char letter, const std::string
   return open + "\n";
 }
 
-// An equilibrium scan of a 20 kDa species at 15000 rpm, 6.8 to 7.2 cm (the exponential of the
-// reduced mass 0.27 cm-2 from 0.2 OD at 6.8 cm); the "open" line of the file.
-std::string WriteEquilibriumScan(const fs::path& w) {
+// An equilibrium scan of a 20 kDa species at `rpm`, 6.8 to 7.2 cm (the exponential of the
+// reduced mass, 0.27 cm-2 at 15000 rpm, from 0.2 OD at 6.8 cm), as `name`; its quoted path.
+std::string WriteEquilibriumScan(const fs::path& w, long rpm = 15000, const std::string& name = "equilibrium.RA1") {
   const int n = 81;
+  const double w2 = std::pow(2 * M_PI * rpm / 60, 2), sigma = 0.27 * w2 / 2.4674e6;
   std::vector<float> r(n + 1), a(n + 1);
   for (int i = 1; i <= n; ++i) {
     r[i] = static_cast<float>(6.8 + 0.005 * (i - 1));
-    a[i] = static_cast<float>(0.02 + 0.2 * std::exp(0.27 * (r[i] * r[i] - 6.8 * 6.8)));
+    a[i] = static_cast<float>(0.02 + 0.2 * std::exp(sigma * (r[i] * r[i] - 6.8 * 6.8)));
   }
-  const fs::path f = w / "equilibrium.RA1";
-  WriteFile(f, FormatVUZFile("equilibrium", n, r.data(), a.data(), nullptr, 'R', 1, 20.0f, 15000, 100000,
-                             100000.0f * 2.4674e6f, 280, false, 1));
-  return "open \"" + f.string() + "\"\n";
+  const fs::path f = w / name;
+  WriteFile(f, FormatVUZFile("equilibrium", n, r.data(), a.data(), nullptr, 'R', 1, 20.0f, rpm, 100000,
+                             static_cast<float>(100000.0 * w2), 280, false, 1));
+  return "\"" + f.string() + "\"";
 }
 
 const char* kVelocityAnswers = "input 1 match \"every n\"\ndialog 399 press 1\ninput 0.73 match \"global vbar\"\n";
@@ -203,7 +204,7 @@ std::vector<Kind> Kinds() {
                         (w / "E.xp").string() + "\"\ncommand 200\n";
                }, "306", ""});
   k.push_back({"equilibrium", [](const fs::path& w, std::vector<std::string>&) {
-                 return WriteEquilibriumScan(w) + "dialog 693 press 1\ninput 0.73 match \"global vbar\"\nsave \"" +
+                 return "open " + WriteEquilibriumScan(w) + "\ndialog 693 press 1\ninput 0.73 match \"global vbar\"\nsave \"" +
                         (w / "E.xp").string() + "\"\ncommand 236\n";
                }, "306", ""});
   k.push_back({"multi-wavelength", [](const fs::path& w, std::vector<std::string>&) {
@@ -217,6 +218,11 @@ std::vector<Kind> Kinds() {
                         "dialog 787 809=1 601=20 770=1 771=0.5 773=0.3 774=1 776=0 press 1\ncommand 212\n";
                }, "787", "", true,
                "messagebox Yes match \"wavelengths correct\"\nmessagebox Yes match \"standard configuration\"\n"});
+  k.push_back({"multi-speed equilibrium", [](const fs::path& w, std::vector<std::string>&) {
+                 return "open " + WriteEquilibriumScan(w, 12000, "e1.RA1") + " " + WriteEquilibriumScan(w, 15000, "e2.RA1") +
+                        "\ndialog 692 press 1\ninput 0.73 match \"global vbar\"\nsave \"" + (w / "E.xp").string() +
+                        "\"\ncommand 514\n";
+               }, "306", ""});
   return k;
 }
 
