@@ -14,7 +14,7 @@
 // first. A field the dialog refuses, or whose value asks a question, is counted as such.
 //
 //   build/reopen_sweep [-j N] [-k KIND[,KIND]] [-o DIR]
-// Not part of CI (some 2 processor-minutes). Prints one line per field and the table.
+// Not part of CI (some 3 processor-minutes). Prints one line per field and the table.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
