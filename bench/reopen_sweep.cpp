@@ -14,7 +14,7 @@
 // first. A field the dialog refuses, or whose value asks a question, is counted as such.
 //
 //   build/reopen_sweep [-j N] [-k KIND[,KIND]] [-o DIR]
-// Not part of CI (some 10 processor-minutes). Prints one line per field and the table.
+// Not part of CI (some 3 processor-minutes). Prints one line per field and the table.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "../tests/common/reopenfiles.h"
+#include "datafiles/xladat.h"
 
 namespace fs = std::filesystem;
 
@@ -69,6 +70,47 @@ std::string WriteTitrationOfA(const fs::path& path, int n, double ca, double cb1
   return path.string();
 }
 
+// Velocity scans of one boundary as the scan writer writes them: four scans 600 s apart at 50000
+// rpm and 20 C, 6.05 to 6.95 cm, the boundary from 6.2 cm on by 5 S; `letter` the optics ('R'
+// absorbance, 'F' fluorescence) at `nm`, the plateau `top` over `base`, as "<stem>k<ext>". The
+// "open" line of the files.
+std::string WriteVelocityScans(const fs::path& w, char letter, const std::string& ext, double base, double top,
+                               int nm = 280, const std::string& stem = "scan") {
+  const int n = 181;
+  std::vector<float> r(n + 1), a(n + 1);
+  std::string open = "open";
+  for (int k = 1; k <= 4; ++k) {
+    const double w2t = 600.0 * k * 2.7416e7, rb = 6.2 * std::exp(5e-13 * w2t);
+    for (int i = 1; i <= n; ++i) {
+      r[i] = static_cast<float>(6.05 + 0.005 * (i - 1));
+      a[i] = static_cast<float>(base + (top - base) * 0.5 * (1 + std::tanh((r[i] - rb) / 0.02)));
+    }
+    const fs::path f = w / (stem + std::to_string(k) + ext);
+    WriteFile(f, FormatVUZFile("[T OK] velocity", n, r.data(), a.data(), nullptr, letter, 1, 20.0f, 50000,
+                               600L * k, static_cast<float>(w2t), static_cast<float>(nm), false, 1));
+    open += " \"" + f.string() + "\"";
+  }
+  return open + "\n";
+}
+
+// An equilibrium scan of a 20 kDa species at `rpm`, 6.8 to 7.2 cm (the exponential of the
+// reduced mass, 0.27 cm-2 at 15000 rpm, from 0.2 OD at 6.8 cm), as `name`; its quoted path.
+std::string WriteEquilibriumScan(const fs::path& w, long rpm = 15000, const std::string& name = "equilibrium.RA1") {
+  const int n = 81;
+  const double w2 = std::pow(2 * M_PI * rpm / 60, 2), sigma = 0.27 * w2 / 2.4674e6;
+  std::vector<float> r(n + 1), a(n + 1);
+  for (int i = 1; i <= n; ++i) {
+    r[i] = static_cast<float>(6.8 + 0.005 * (i - 1));
+    a[i] = static_cast<float>(0.02 + 0.2 * std::exp(sigma * (r[i] * r[i] - 6.8 * 6.8)));
+  }
+  const fs::path f = w / name;
+  WriteFile(f, FormatVUZFile("equilibrium", n, r.data(), a.data(), nullptr, 'R', 1, 20.0f, rpm, 100000,
+                             static_cast<float>(100000.0 * w2), 280, false, 1));
+  return "\"" + f.string() + "\"";
+}
+
+const char* kVelocityAnswers = "input 1 match \"every n\"\ndialog 399 press 1\ninput 0.73 match \"global vbar\"\n";
+
 struct Kind {
   std::string name;
   // Writes the data into the work folder; returns the script that loads it and sets the model
@@ -77,7 +119,35 @@ struct Kind {
   std::string model;  // the caption of the model's dialog, asked at a reopened configuration's first action
   std::string folder;  // where the configurations and the saved experiment go (a relative
                        // configuration is saved in its own folder)
+  bool several = false;  // more than one experiment: the dialog asks which (the first is typed into)
+  std::string reopen;    // the answers a reopened configuration asks before its model's dialog
 };
+
+// The script with the experiment to edit or save answered before each showing of the dialog (the
+// first), the asking again after it, and the data set of the table copied (the first).
+std::string PickFirst(const Kind& k, std::string script) {
+  if (!k.several) return script;
+  const std::string dialog = "dialog \"Experimental Parameters\"", pick = "input 1 match \"edit experiment#\"\n",
+                    end = "input cancel match \"edit experiment#\"\n";
+  for (size_t at = script.find(dialog); at != std::string::npos; at = script.find(dialog, at)) {
+    const size_t next = script.find('\n', at) + 1;
+    if (script.compare(next, 5, "save ") == 0) {  // Save Experiment shows it after asking which
+      const std::string which = "input 1 match \"save experiment #\"\n";
+      script.insert(at, which);
+      at = script.find('\n', next + which.size()) + 1;
+      script.insert(at, "input cancel match \"save experiment #\"\n");
+      continue;
+    }
+    script.insert(at, pick);
+    at = next + pick.size();
+    script.insert(at, end);
+    at += end.size();
+  }
+  const std::string copy = "command 258\n", set = "input 1 match \"Data Set #\"\n";
+  for (size_t at = script.find(copy); at != std::string::npos; at = script.find(copy, at + set.size() + copy.size()))
+    script.insert(at, set);
+  return script;
+}
 
 std::string LoadScript(const std::string& file, int dialog, const std::string& menu,
                        const std::string& answers, const fs::path& w) {
@@ -95,36 +165,64 @@ std::vector<Kind> Kinds() {
                }, "306", "example"});
   k.push_back({"ITC", [](const fs::path& w, std::vector<std::string>&) {
                  return LoadScript(reopenfiles::WriteTitration(w.string() + "/"), 893, "Data/Load New ITC Data", "input 100\n", w) + kAB;
-               }, "A + B <--> AB"});
+               }, "A + B <--> AB", ""});
   k.push_back({"DLS", [](const fs::path& w, std::vector<std::string>&) {
                  return LoadScript(reopenfiles::WriteCorrelation(w.string() + "/"), 694, "Data/Load New DLS Data", "", w);
-               }, "306"});
+               }, "306", ""});
   k.push_back({"spectroscopy", [](const fs::path& w, std::vector<std::string>&) {
                  const std::string f = WriteTitrationOfA(w / "titration.siso", 8, 1e-6, 1e-7, 2, 1, 1, 1e-6);
                  return LoadScript(f, 328, "Data/Load New Spectroscopy Data", "", w) + kAB;
-               }, "A + B <--> AB"});
+               }, "A + B <--> AB", ""});
   k.push_back({"anisotropy", [](const fs::path& w, std::vector<std::string>&) {
                  const std::string f = WriteTitrationOfA(w / "polar.faniso", 8, 1e-7, 1e-8, 2, 0.1, 0.1, 2e-7);
                  return LoadScript(f, 169, "Data/Load New Steady-State Anisotropy Data", "", w) + kAB;
-               }, "A + B <--> AB"});
+               }, "A + B <--> AB", ""});
   k.push_back({"surface binding", [](const fs::path& w, std::vector<std::string>&) {
                  const std::string f = WriteTitrationOfA(w / "surface.surfisotherm", 6, 2e-6, 1e-8, 4, 0, 100, 1e-7);
                  return LoadScript(f, 937, "Data/Load New Surface Binding Equilibrium Data (Flow)", "", w) + kAB;
-               }, "A + B <--> AB"});
+               }, "A + B <--> AB", ""});
   k.push_back({"SPR competition", [](const fs::path& w, std::vector<std::string>&) {
                  WriteFile(w / "competition.sprsolc",
                            "CALIBRATION\n0.01 2\n0.1 15\n1 60\n10 95\nCOMPETITION_DATA\n"
                            "1 0.1 55\n1 0.3 48\n1 1 30\n1 3 12\n1 10 4\n");
                  return LoadScript((w / "competition.sprsolc").string(), 168,
                                    "Data/Load New Competitive Surface Binding//Solution Equilibrium Data (Flow)", "", w) + kAB;
-               }, "A + B <--> AB"});
+               }, "A + B <--> AB", ""});
   k.push_back({"sedimentation isotherm", [](const fs::path& w, std::vector<std::string>&) {
                  WriteFile(w / "sw.isotherm",
                            "0.100000 4.100000\n0.300000 4.300000\n1.000000 4.800000\n"
                            "3.000000 5.500000\n10.000000 6.200000\n");
                  return LoadScript((w / "sw.isotherm").string(), 695, "Data/Load New AUC Isotherm Data",
                                    "input 0.73 match \"global vbar\"\n", w) + kAB;
-               }, "A + B <--> AB"});
+               }, "A + B <--> AB", ""});
+  k.push_back({"absorbance velocity", [](const fs::path& w, std::vector<std::string>&) {
+                 return WriteVelocityScans(w, 'R', ".RA1", 0.05, 0.8) + kVelocityAnswers + "save \"" +
+                        (w / "E.xp").string() + "\"\ncommand 200\n";
+               }, "306", ""});
+  k.push_back({"fluorescence velocity", [](const fs::path& w, std::vector<std::string>&) {
+                 return WriteVelocityScans(w, 'F', ".FI1", 20, 300) + kVelocityAnswers + "save \"" +
+                        (w / "E.xp").string() + "\"\ncommand 200\n";
+               }, "306", ""});
+  k.push_back({"equilibrium", [](const fs::path& w, std::vector<std::string>&) {
+                 return "open " + WriteEquilibriumScan(w) + "\ndialog 693 press 1\ninput 0.73 match \"global vbar\"\nsave \"" +
+                        (w / "E.xp").string() + "\"\ncommand 236\n";
+               }, "306", ""});
+  k.push_back({"multi-wavelength", [](const fs::path& w, std::vector<std::string>&) {
+                 return WriteVelocityScans(w, 'R', ".RA1", 0.05, 0.8, 280, "a") + kVelocityAnswers + "save \"" +
+                        (w / "E.xp").string() + "\"\ncommand 200\n" +
+                        WriteVelocityScans(w, 'R', ".RA2", 0.1, 1.2, 250, "b") +
+                        "input 1 match \"every n\"\ndialog 399 press 1\nsave \"" + (w / "F.xp").string() +
+                        "\"\ncommand 200\nmessagebox Yes match \"wavelengths correct\"\n"
+                        "messagebox Yes match \"standard configuration\"\ncommand 739\n"
+                        // its first segment of s on
+                        "dialog 787 809=1 601=20 770=1 771=0.5 773=0.3 774=1 776=0 press 1\ncommand 212\n";
+               }, "787", "", true,
+               "messagebox Yes match \"wavelengths correct\"\nmessagebox Yes match \"standard configuration\"\n"});
+  k.push_back({"multi-speed equilibrium", [](const fs::path& w, std::vector<std::string>&) {
+                 return "open " + WriteEquilibriumScan(w, 12000, "e1.RA1") + " " + WriteEquilibriumScan(w, 15000, "e2.RA1") +
+                        "\ndialog 692 press 1\ninput 0.73 match \"global vbar\"\nsave \"" + (w / "E.xp").string() +
+                        "\"\ncommand 514\n";
+               }, "306", ""});
   return k;
 }
 
@@ -234,7 +332,7 @@ Outcome RunOne(const Kind& k, const std::string& field, double value, const fs::
   const std::string setup = k.setup(w, args);
   const fs::path c = w / k.folder;
   std::string t1;
-  if (RunProgram(w, "first", setup + FirstScript(c, field, value), args, t1) != 0) {
+  if (RunProgram(w, "first", PickFirst(k, setup + FirstScript(c, field, value)), args, t1) != 0) {
     const size_t at = t1.rfind("script:");
     o.first = at == std::string::npos ? "failed" : "stopped: " + t1.substr(at, 120);
     for (char& c : o.first)
@@ -254,7 +352,7 @@ Outcome RunOne(const Kind& k, const std::string& field, double value, const fs::
   for (int s = 0; s < 2; ++s) {
     std::string t2;
     const std::string svg = s == 0 ? "config.svg" : "xp.svg";
-    const int rc = RunProgram(w, s == 0 ? "config" : "xp", ReopenScript(c, k.model, svg),
+    const int rc = RunProgram(w, s == 0 ? "config" : "xp", PickFirst(k, k.reopen + ReopenScript(c, k.model, svg)),
                               {(c / (s == 0 ? "after.talvorn" : "beforeX.talvorn")).string()}, t2);
     if (rc != 0) {
       o.fields[s] = o.window[s] = o.chisq[s] = "reopen failed";
@@ -311,8 +409,8 @@ int main(int argc, char** argv) {
     fs::create_directories(w);
     std::vector<std::string> args;
     std::string t;
-    const int rc = RunProgram(w, "probe", k.setup(w, args) + "dialog \"Experimental Parameters\" press 2\n"
-                                                            "menu \"Experiment Parameters\"\n", args, t);
+    const int rc = RunProgram(w, "probe", PickFirst(k, k.setup(w, args) + "dialog \"Experimental Parameters\" press 2\n"
+                                                                       "menu \"Experiment Parameters\"\n"), args, t);
     const auto fields = TypedFields(LastDialogFields(t));
     std::printf("%s: %zu typed fields%s\n", k.name.c_str(), fields.size(), rc ? " (the probe stopped)" : "");
     queue.push_back({&k, "", 0.0, out / k.name / "none"});

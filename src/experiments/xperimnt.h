@@ -188,6 +188,9 @@ class CExperiment {
   void EliminateJitter(float xmin, float xmax);
   bool SubtractBlankScan(const char* filename);
   float GetTemperature(int ordernb);
+  // Sets the experiment's temperature (°C), its RT and that of every scan (a temperature typed
+  // for the experiment is every scan's).
+  void SetEveryScanTemperature(float celsius);
   double GetTime(int ordernb);
 
   // ---- auxiliary tables (xpauxtables.cpp) ----

@@ -865,6 +865,7 @@ bool CExperiment::ReloadExperimentText(ZEZIWindow* pTWindow, const char* pFileNa
     return false;
   }
   bExPathIsRelative = loc.relative;
+  const float scansTemperature = fAverageTemperature;
   XpReader r(*this, pTWindow, in);
   if (!r.Head()) return ReportRefusal(pTWindow, pFileName, in);
   // An ITC window is in the molar ratios of the stored concentrations, which the data's own
@@ -885,6 +886,9 @@ bool CExperiment::ReloadExperimentText(ZEZIWindow* pTWindow, const char* pFileNa
     FitLeftLim = storedLeft;
     FitRightLim = storedRight;
   }
+  // A temperature other than the scans' mean was typed in the dialog, which gave it to every scan:
+  // the scans read again take it, as the session's did.
+  if (fAverageTemperature != scansTemperature) SetEveryScanTemperature(fAverageTemperature);
   if (ExperimentType == MULTISEDEQ) CalculateStretch();
   SetFitLeftLimIndices();
   SetFitRightLimIndices();

@@ -282,12 +282,7 @@ static void CommonReadBack(ZEZIWindow* w, CExperiment& e, int x, XTransferStruct
   const EXPERIMENTTYPE type = e.ExperimentType;
   e.fAverageTemperature = rb.F(t.temperatureEdit, e.fAverageTemperature);
   e.fRT = (e.fAverageTemperature + _ABSOLUTETEMPERATURE_) * _GASCONSTANT_;
-  if (e.fAverageTemperature != snap.temperature) {
-    for (int f = 1; f <= e.NFILES; ++f) {
-      if (type == DLS && e.pAllDLSParams) e.pAllDLSParams[f].Temperature = e.fAverageTemperature;
-      else if (type != DLS && e.pAllParams) e.pAllParams[f].Temperature = e.fAverageTemperature;
-    }
-  }
+  if (e.fAverageTemperature != snap.temperature) e.SetEveryScanTemperature(e.fAverageTemperature);
   if (type != SPRSOLCOMP && type != SPECTROSCOPY && type != ANISOTROPY && type != ITC) {
     const std::uint32_t sw[7] = {t.SwIsoCh, t.MwIsoCh, t.PCIsoCh, t.GilbertSwCh, t.GilbertPopCh,
                                  t.SwComplexIsoCh, t.SigFractComplexIsoCh};

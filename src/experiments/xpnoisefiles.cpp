@@ -276,6 +276,15 @@ float CExperiment::GetTemperature(int ordernb) {
   return pAllParams ? pAllParams[CTIMEORDER[ordernb]].Temperature : fAverageTemperature;
 }
 
+void CExperiment::SetEveryScanTemperature(float celsius) {
+  fAverageTemperature = celsius;
+  fRT = (celsius + _ABSOLUTETEMPERATURE_) * _GASCONSTANT_;
+  for (int f = 1; f <= NFILES; ++f) {
+    if (ExperimentType == DLS && pAllDLSParams) pAllDLSParams[f].Temperature = celsius;
+    else if (ExperimentType != DLS && pAllParams) pAllParams[f].Temperature = celsius;
+  }
+}
+
 double CExperiment::GetTime(int ordernb) {
   if (ordernb < 1 || ordernb > NFILES || !CTIMEORDER) return 0.0;
   if (DataType == AUTOCORRELATIONFCT && pAllDLSParams)

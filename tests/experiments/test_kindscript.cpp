@@ -257,6 +257,26 @@ TEST_F(KindScript, SurfaceBindingAfterAnotherKindKeepsItsSurfaceConcentration) {
 
 namespace {
 
+namespace {
+// Three absorbance velocity scans of a step moving out (60 rows, 50000 rpm, 600 s apart), scan
+// k at `celsius[k - 1]`, as "<stem>k.RA1"; their names quoted, each after a space.
+std::string WriteStepScans(const std::string& stem, const float celsius[3]) {
+  std::string names;
+  std::vector<float> r(61), a(61);
+  for (int k = 1; k <= 3; ++k) {
+    for (int i = 1; i <= 60; ++i) {
+      r[i] = 6.0f + 0.015f * i;
+      a[i] = (r[i] > 6.1f + 0.1f * k) ? 0.8f : 0.05f;
+    }
+    const std::string name = stem + std::to_string(k) + ".RA1";
+    std::ofstream(name) << FormatVUZFile("[T OK] velocity", 60, r.data(), a.data(), nullptr, 'R', 1, celsius[k - 1],
+                                         50000, 600L * k, 600.0f * k * 2.74e7f, 280, false, 1);
+    names += " \"" + name + "\"";
+  }
+  return names;
+}
+}  // namespace
+
 // A DLS file in the units of the system's own writer (lag in s, wavelength in m, viscosity in
 // poise) holding the field autocorrelation 0.9 exp(-D q^2 tau) of the start model's species at
 // 20 C in water: the decay rate is computed here in cgs (D in cm^2/s, q in 1/cm), apart from
@@ -278,19 +298,8 @@ TEST_F(KindScript, DLSOfTheStartModelSpeciesFitsWithZeroBaseline) {
   const std::string dls = dir_ + "species.dlsdat";
   ASSERT_TRUE(SaveCurveInDLSFormat(dls.c_str(), n, lag.data(), g2.data(), "dls", 20.0f, 300, 100.0f,
                                    1.33f, 0.01002f, 90.0f, 632.8e-9f, false));
-  std::string scans;
-  std::vector<float> r(61), a(61);
-  for (int f = 1; f <= 3; ++f) {
-    for (int i = 1; i <= 60; ++i) {
-      r[i] = 6.0f + 0.015f * i;
-      a[i] = (r[i] > 6.1f + 0.1f * f) ? 0.8f : 0.05f;
-    }
-    const std::string name = dir_ + "scan" + std::to_string(f) + ".RA1";
-    std::ofstream(name) << FormatVUZFile("[T OK] velocity", 60, r.data(), a.data(), nullptr, 'R', 1,
-                                         20.0f, 50000, 600L * f, 600.0f * f * 2.74e7f, 280, false,
-                                         1);
-    scans += " \"" + name + "\"";
-  }
+  const float at20[3] = {20.0f, 20.0f, 20.0f};
+  const std::string scans = WriteStepScans(dir_ + "scan", at20);
   const std::string velocity = "open" + scans +
                                "\ninput 1 match \"LOAD FILES\"\n"
                                "dialog 399 press 1\ninput 0.73 match \"global vbar\"\n"
@@ -451,5 +460,39 @@ TEST_F(KindScript, AnExperimentFileCountThatDiffersFromItsDataNamesTheFileAndLin
     const std::size_t error = o.str().find("messagebox\tLOAD ERROR\t" + dir_ + c.name + c.says);
     EXPECT_EQ(error != std::string::npos, !c.says.empty()) << o.str();
     EXPECT_EQ(ppAllExperiments[1] != nullptr && ppAllExperiments[1]->bIsLoaded, c.says.empty());
+  }
+}
+
+// A temperature typed in the experiment dialog is every scan's; the experiment file saved after
+// it reopened gave it to the dialog only, its scans (and so an equilibrium model) at their files'
+// temperatures. Beside it, scans at temperatures of their own, nothing typed, reopen at theirs.
+TEST_F(KindScript, ATemperatureTypedForTheExperimentIsEveryScansAgainWhenItsFileIsReopened) {
+  const float own[3] = {19.9f, 20.0f, 20.1f};
+  const std::string names = WriteStepScans(dir_ + "t", own);
+  for (const char* typed : {"", " 736=19.8"}) {
+    SCOPED_TRACE(*typed ? "typed 19.8" : "nothing typed");
+    RemoveAllData();
+    std::ostringstream out, err;
+    ASSERT_EQ(plat::script::RunScript("autoack on\nopen" + names + "\ninput 1 match \"every n\"\ndialog 399" + typed +
+                                          " press 1\ninput 0.73 match \"global vbar\"\nsave \"" + dir_ +
+                                          "t.xp\"\ncommand 200\n",
+                                      "test", {}, out, err),
+              0)
+        << err.str() << out.str();
+    RemoveAllData();
+    ASSERT_EQ(plat::script::RunScript("autoack on\ninput 0.73 match \"volume at 20C\"\ndrop \"" + dir_ + "t.xp\"\n",
+                                      "test", {}, out, err),
+              0)
+        << err.str() << out.str();
+    ASSERT_TRUE(ppAllExperiments[1] != nullptr && ppAllExperiments[1]->bIsLoaded) << out.str();
+    const CExperiment& x = *ppAllExperiments[1];
+    ASSERT_EQ(x.NFILES, 3);
+    for (int f = 1; f <= 3; ++f) {
+      const float expected = *typed ? 19.8f : own[f - 1];
+      bool found = false;  // the scans are in the experiment in an order of their own
+      for (int g = 1; g <= 3; ++g) found = found || x.pAllParams[g].Temperature == expected;
+      EXPECT_TRUE(found) << expected;
+    }
+    EXPECT_NEAR(x.fAverageTemperature, *typed ? 19.8f : 20.0f, 1e-4);
   }
 }
