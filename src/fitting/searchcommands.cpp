@@ -52,10 +52,7 @@ void ZEZIWindow::CmAutoConfidenceInterval() {
   // Read before the choice of the fixed parameter changes what the vector holds.
   const std::string note = StartPointNote(ActiveFitProblem());
   KeepFitUnlessBetterFound kept;
-  if (!ChooseFixed(this, &bSearchConfidenceInterval)) {
-    kept.kept.Forget();
-    return;
-  }
+  if (!ChooseFixed(this, &bSearchConfidenceInterval)) return;
   ConfidenceSearchDialogue(ActiveAnalysisProblem(this), LinearCount(), note);
   ExPaint();
 }
@@ -63,10 +60,7 @@ void ZEZIWindow::CmAutoConfidenceInterval() {
 void ZEZIWindow::CmAutoTraceErrorProjection1Param() {
   const std::string note = StartPointNote(ActiveFitProblem());
   KeepFitUnlessBetterFound kept;
-  if (!ChooseFixed(this, &bTraceErrorProjection)) {
-    kept.kept.Forget();
-    return;
-  }
+  if (!ChooseFixed(this, &bTraceErrorProjection)) return;
   std::string partial;
   if (!TraceProjection1dDialogue(ActiveAnalysisProblem(this), LinearCount(), note, &partial)) {
     ExPaint();
@@ -81,10 +75,7 @@ void ZEZIWindow::CmAutoTraceErrorProjection1Param() {
 void ZEZIWindow::CmAutoTraceErrorProjection2Param() {
   const std::string note = StartPointNote(ActiveFitProblem());
   KeepFitUnlessBetterFound kept;
-  if (!ChooseFixed(this, &bTraceErrorProjection)) {
-    kept.kept.Forget();
-    return;
-  }
+  if (!ChooseFixed(this, &bTraceErrorProjection)) return;
   AnalysisProblem problem = ActiveAnalysisProblem(this);
   Projection2dSettings s;
   if (!TraceProjection2dDialogue(problem, &s, note)) return;
