@@ -157,6 +157,28 @@ std::string LoadTemplateCells(const fs::path& raw, const fs::path& dir) {
   return s;
 }
 
+// The three cells' fits saved with noise 0.005 (the data the analyses are run on), as the
+// equilibrium cases make them.
+std::string SaveThreeNoisyFits(const fs::path& dir) {
+  std::string s;
+  for (int k = 1; k <= 3; ++k)
+    s += "input " + std::to_string(k) + " match \"save experiment #\"\nsave \"" +
+         (dir / "fit" / ("f" + std::to_string(k) + ".dat")).string() +
+         "\" match \"save fit in\"\ninput 0.005 match \"add noise?\"\n";
+  return s;
+}
+
+// The three saved fits loaded as equilibrium experiments (6.8 to 7.2 cm) and saved as xp1..3.
+std::string LoadThreeSavedFits(const fs::path& dir) {
+  std::string load;
+  for (int k = 1; k <= 3; ++k) {
+    load += "open @FIT" + std::to_string(k) + "@\ndialog 693 469=6.8 470=7.2 press 1\n";
+    if (k == 1) load += "input 0.73 match \"global vbar\"\n";
+    load += "save \"" + (dir / ("fit" + std::to_string(k) + ".xp")).string() + "\"\ncommand 236\n";
+  }
+  return load;
+}
+
 // Sedimentation equilibrium of A + B <-> AB (log K 5.5, 30 and 50 kDa), three cells at 12, 15
 // and 18 krpm with mass conservation, written by the program's generator with noise 0.005 in a
 // run of their own; the constant and the masses floated from 5 % off.
@@ -203,17 +225,10 @@ Setup EquilibriumCase(const fs::path& dir) {
     loadingCommand += "input " + std::to_string(k) + " match \"Experiment #\"\n" + loadings(k, true);
   loadingCommand += "command 515\n";
   s += "command 214\ncommand 267\n" + params(0.0f, "0") + loadingCommand + "command 213\n";
-  for (int k = 1; k <= 3; ++k)
-    s += "input " + std::to_string(k) + " match \"save experiment #\"\nsave " +
-         q(dir / "fit" / ("f" + std::to_string(k) + ".dat")) + " match \"save fit in\"\ninput 0.005 match \"add noise?\"\n";
+  s += SaveThreeNoisyFits(dir);
   out.prepare = s + "command 203\n";
   // The saved fits (named after the dummy name f<k>) found when the second run is written.
-  std::string load;
-  for (int k = 1; k <= 3; ++k) {
-    load += "open @FIT" + std::to_string(k) + "@\ndialog 693 469=6.8 470=7.2 press 1\n";
-    if (k == 1) load += "input 0.73 match \"global vbar\"\n";
-    load += "save " + q(dir / ("fit" + std::to_string(k) + ".xp")) + "\ncommand 236\n";
-  }
+  const std::string load = LoadThreeSavedFits(dir);
   out.load = load + "command 267\n" + params(0.05f, "1") + loadingCommand;
   out.uncheck = "dialog \"A + B <--> AB\" " + Id("s4Ch") + "=0\n" + kNoExperimentEdited;
   out.searched = "log10(KAB)";
@@ -690,17 +705,10 @@ Setup IsodesmicCase(const fs::path& dir) {
          "input 0 match \"std of noise\"\ninput 0.008 match \"density of points\"\nsave " +
          q(dir / "gen" / ("t" + std::to_string(k) + ".RA1")) + " match \"save generated equilibrium\"\n";
   s += "command 214\ncommand 563\n" + model(0.0f, "0") + loadingCommand + "command 213\n";
-  for (int k = 1; k <= 3; ++k)
-    s += "input " + std::to_string(k) + " match \"save experiment #\"\nsave " +
-         q(dir / "fit" / ("f" + std::to_string(k) + ".dat")) + " match \"save fit in\"\ninput 0.005 match \"add noise?\"\n";
+  s += SaveThreeNoisyFits(dir);
   Setup out;
   out.prepare = s + "command 203\n";
-  std::string load;
-  for (int k = 1; k <= 3; ++k) {
-    load += "open @FIT" + std::to_string(k) + "@\ndialog 693 469=6.8 470=7.2 press 1\n";
-    if (k == 1) load += "input 0.73 match \"global vbar\"\n";
-    load += "save " + q(dir / ("fit" + std::to_string(k) + ".xp")) + "\ncommand 236\n";
-  }
+  const std::string load = LoadThreeSavedFits(dir);
   out.load = load + "command 563\n" + model(0.05f, "1") + loadingCommand;
   out.uncheck = "dialog 565 " + Id("s4Ch") + "=0\n" + kNoExperimentEdited;
   out.searched = "logIsodeKStep1";

@@ -32,6 +32,20 @@ class ErrorAnalysisProgram : public WholeProgramTest {
     ASSERT_TRUE(sourcetree::ExampleIsThere());
     fs::copy(sourcetree::Example(), dir_ + "example", fs::copy_options::recursive);
   }
+  // The suites after a c(s) test in the binary start from the program's model, not c(s).
+  struct StartModelsAfter {
+    ~StartModelsAfter() { StartModels(); }
+  };
+  // The two questions of a c(s) fit with its normal equations exported (the default).
+  static constexpr const char* kContinuousQuestions =
+      "messagebox Yes match \"pre-calculate internally?\"\nmessagebox No match \"external optimization complete?\"\n";
+  // The c(s) model of the example: `nodes` from 0.5 to 15 S, f/f0 floated from 1.2, P 0.68.
+  static std::string ContinuousModel(int nodes) {
+    auto id = [](const char* name) { return std::to_string(GlobalParamsControlId(name)); };
+    return "command 520\ndialog 320 " + id("c1Edit") + "=" + std::to_string(nodes) + " " + id("d1Edit") +
+           "=0.5 " + id("s1Edit") + "=15 " + id("c3Edit") + "=1.2 " + id("c3Ch") + "=1 " + id("d2Edit") +
+           "=0.68 press 1\n";
+  }
   void TearDown() override {
     // The fit method and the annealing schedule a script chose, back to the program's start.
     bSimAnnealMin = bMarquardLevenbergMin = false;
@@ -191,21 +205,14 @@ TEST_F(ErrorAnalysisProgram, ConfidenceSearchSuggestsARangeThatHoldsTheIntervalA
 // questions in an analysis of 1000); the iterations now ask once for the analysis. Twin: the
 // next analysis, another command, asks again.
 TEST_F(ErrorAnalysisProgram, ContinuousDistributionMonteCarloAsksItsQuestionsOnce) {
-  // The suites after this one in the binary start from the program's model, not c(s).
-  struct StartModelsAfter {
-    ~StartModelsAfter() { StartModels(); }
-  } startModelsAfter;
-  auto id = [](const char* name) { return std::to_string(GlobalParamsControlId(name)); };
-  const std::string questions =
-      "messagebox Yes match \"pre-calculate internally?\"\nmessagebox No match \"external optimization complete?\"\n";
+  StartModelsAfter startModelsAfter;
+  const std::string questions = kContinuousQuestions;
   auto monteCarlo = [&](const std::string& path) {
     return "input 3 match \"number of iterations\"\ninput 0.5 match \"confidence level\"\nsave \"" + path +
            "\"\nmessagebox No match \"add to pre-existing\"\nmessagebox No match randomize\n"
            "messagebox No match \"show residuals\"\n" + questions + "command 547\n";
   };
-  ASSERT_EQ(RunFitted("command 520\ndialog 320 " + id("c1Edit") + "=40 " + id("d1Edit") + "=0.5 " + id("s1Edit") +
-                      "=15 " + id("c3Edit") + "=1.2 " + id("c3Ch") + "=1 " + id("d2Edit") +
-                      "=0.68 press 1\ncommand 212\n" + questions + "command 215\n" + monteCarlo(dir_ + "first.dat") +
+  ASSERT_EQ(RunFitted(ContinuousModel(40) + "command 212\n" + questions + "command 215\n" + monteCarlo(dir_ + "first.dat") +
                       monteCarlo(dir_ + "second.dat")),
             0)
       << err_;
@@ -222,16 +229,10 @@ TEST_F(ErrorAnalysisProgram, ContinuousDistributionMonteCarloAsksItsQuestionsOnc
 // next run. Now the table copied after the analysis is the one before it (that of a Global Run at
 // the fit, which gives the fit's table), and the result text after it shows the fit's chi-square.
 TEST_F(ErrorAnalysisProgram, MonteCarloLeavesTheFitsDistributionAndItsResultText) {
-  struct StartModelsAfter {
-    ~StartModelsAfter() { StartModels(); }
-  } startModelsAfter;
-  auto id = [](const char* name) { return std::to_string(GlobalParamsControlId(name)); };
-  const std::string questions =
-      "messagebox Yes match \"pre-calculate internally?\"\nmessagebox No match \"external optimization complete?\"\n";
+  StartModelsAfter startModelsAfter;
+  const std::string questions = kContinuousQuestions;
   const std::string before = dir_ + "before.svg", after = dir_ + "after.svg";
-  ASSERT_EQ(RunFitted("command 520\ndialog 320 " + id("c1Edit") + "=20 " + id("d1Edit") + "=0.5 " + id("s1Edit") +
-                      "=15 " + id("c3Edit") + "=1.2 " + id("c3Ch") + "=1 " + id("d2Edit") +
-                      "=0.68 press 1\ncommand 212\n" + questions + "command 215\ncommand 274\n" + questions +
+  ASSERT_EQ(RunFitted(ContinuousModel(20) + "command 212\n" + questions + "command 215\ncommand 274\n" + questions +
                       "command 213\ncommand 274\npicture \"" + before +
                       "\"\ninput 3 match \"number of iterations\"\ninput 0.5 match \"confidence level\"\nsave \"" +
                       dir_ + "mc.dat\"\nmessagebox No match \"add to pre-existing\"\nmessagebox No match randomize\n"

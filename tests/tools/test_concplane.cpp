@@ -25,6 +25,18 @@ namespace {
 
 class ConcPlane : public ToolsTest {
  protected:
+  // A quenching isotherm of 4 points per line and the answers of a drawn dilution series of 3
+  // samples of 400 from stocks of 10 mg/ml.
+  void ExpectDrawnSeries(CXConcPlaneIsotherm& e) {
+    Template(e, SPECTROSCOPY, FLUORQUENCHISOTHERM);
+    e.npp1dIso = 4;
+    auto& be = Backend();
+    be.expectInput("# of samples", "3");
+    be.expectInput("standard sample volume", "400");
+    be.expectInput("highest (stock) mg/ml conc of A", "10");
+    be.expectInput("highest (stock) mg/ml conc of B", "10");
+    be.expectMessageBox("", plat::IDYES);  // make dilution series?
+  }
   void SetUp() override {
     ToolsTest::SetUp();
     saved_.assign({SimITCsyringconc, SimITCcellconc, SimITCInjVols, SimITCtotinjfraction, HetEnthalpyAB,
@@ -190,14 +202,7 @@ TEST_F(ConcPlane, MixingVolumesBalanceTheMass) {
 // plan handed to the editor.
 TEST_F(ConcPlane, DrawnDilutionSeriesWritesItsPlan) {
   CXConcPlaneIsotherm e;
-  Template(e, SPECTROSCOPY, FLUORQUENCHISOTHERM);
-  e.npp1dIso = 4;
-  auto& be = Backend();
-  be.expectInput("# of samples", "3");
-  be.expectInput("standard sample volume", "400");
-  be.expectInput("highest (stock) mg/ml conc of A", "10");
-  be.expectInput("highest (stock) mg/ml conc of B", "10");
-  be.expectMessageBox("", plat::IDYES);  // make dilution series?
+  ExpectDrawnSeries(e);
   e.ISOPMouseTrajStart(-5, -5.05f, nullptr);
   e.ISOPMouseTrajEnd(-7, -7, nullptr);
   EXPECT_TRUE(e.bISOPUserMouseTraj);
@@ -220,14 +225,7 @@ TEST_F(ConcPlane, DrawnDilutionSeriesWritesItsPlan) {
 // test above is the twin with an editor.
 TEST_F(ConcPlane, ADrawnSeriesPlanIsShownWhereNoEditorStarts) {
   CXConcPlaneIsotherm e;
-  Template(e, SPECTROSCOPY, FLUORQUENCHISOTHERM);
-  e.npp1dIso = 4;
-  auto& be = Backend();
-  be.expectInput("# of samples", "3");
-  be.expectInput("standard sample volume", "400");
-  be.expectInput("highest (stock) mg/ml conc of A", "10");
-  be.expectInput("highest (stock) mg/ml conc of B", "10");
-  be.expectMessageBox("", plat::IDYES);  // make dilution series?
+  ExpectDrawnSeries(e);
   const std::string missing = dir_ + "no-such-editor";
   ScopedEnv visual("VISUAL", missing);
   e.ISOPMouseTrajStart(-5, -5.05f, nullptr);
