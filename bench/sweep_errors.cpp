@@ -422,75 +422,269 @@ Setup SedimentationIsothermCase(const fs::path& dir) {
   return out;
 }
 
-// Isotherms from sedimentation of three components A, B and C binding as AB, AC and (where
-// the triple complex is formed, cooperativity log q) ABC, K(ABC) = q K(AB) K(AC): the
-// weight-average s (every component as bright per mole; A, B, C 3, 5 and 4 S, AB 6.6, AC 6.0,
-// ABC 8 S; log K(AB) 5.7, log K(AC) 6.0, log q 0.5) with 1 % noise, the constants floated from
-// 0.3 below. Competition: B titrated into 2 µM A without C and beside 5 µM C. Triple complex:
-// these two and C titrated into 2 µM A beside 3 µM B, the cooperativity floated too.
-struct Free {
-  double a, b, c;
+// ---- isotherms from sedimentation of three and four components ----
+
+// A species of the components A, B, C (and D): how many of each it holds, the log10 of its
+// overall association constant (M^-1 per bound component; 0 for a free component) and its s (S).
+struct Species {
+  int n[4];
+  double logK, s;
 };
-// The free concentrations of the mass action: b and c for a given a by bisection on c (b follows
-// from c), a by bisection on A's total; both totals rise with their free concentration.
-Free SolveABC(double at, double bt, double ct, double kb, double kc, double kbc) {
-  auto inner = [&](double a) {
-    double lo = 0, hi = ct;
-    auto bOf = [&](double c) { return bt / (1 + kb * a + kbc * a * c); };
-    for (int i = 0; i < 200 && ct > 0; ++i) {
-      const double c = 0.5 * (lo + hi);
-      (c * (1 + kc * a + kbc * a * bOf(c)) > ct ? hi : lo) = c;
+
+// The concentrations of the species by the law of mass action. The logs x of the free
+// concentrations make the mass balances g_j(x) = sum_k n_kj K_k exp(n_k . x) - tot_j vanish;
+// their Jacobian H_ij = sum_k n_ki n_kj c_k is positive definite, so the Newton step -H^-1 g
+// lowers the sum of the squared relative imbalances: Newton steps (at most 5 in a log each) with
+// backtracking on that sum. A component of total 0 is absent with its complexes. Ends the sweep
+// where a balance is not met to 1e-12.
+std::vector<double> SolveSpecies(const std::vector<Species>& sp, const double tot[4]) {
+  const std::size_t ns = sp.size();
+  std::vector<int> on;  // the components present
+  for (int j = 0; j < 4; ++j)
+    if (tot[j] > 0) on.push_back(j);
+  const std::size_t m = on.size();
+  double x[4] = {0, 0, 0, 0};
+  for (int j : on) x[j] = std::log(tot[j]);
+  std::vector<double> c(ns);
+  double g[4];
+  auto evaluate = [&](const double* y) {  // the concentrations, the imbalances and their sum
+    for (std::size_t k = 0; k < ns; ++k) {
+      double e = sp[k].logK * std::log(10.0);
+      bool present = true;
+      for (int j = 0; j < 4; ++j) {
+        present = present && (sp[k].n[j] == 0 || tot[j] > 0);
+        e += sp[k].n[j] * y[j];
+      }
+      c[k] = present ? std::exp(e) : 0.0;
     }
-    const double c = 0.5 * (lo + hi);
-    return Free{a, bOf(c), c};
+    double sum = 0;
+    for (int j : on) {
+      g[j] = -tot[j];
+      for (std::size_t k = 0; k < ns; ++k) g[j] += sp[k].n[j] * c[k];
+      sum += (g[j] / tot[j]) * (g[j] / tot[j]);
+    }
+    return sum;
   };
-  double lo = 0, hi = at;
-  for (int i = 0; i < 200; ++i) {
-    const double a = 0.5 * (lo + hi);
-    const Free f = inner(a);
-    (a + kb * a * f.b + kc * a * f.c + kbc * a * f.b * f.c > at ? hi : lo) = a;
+  double r = evaluate(x);
+  for (int it = 0; it < 500 && r > 1e-28; ++it) {
+    // H d = -g by elimination with partial pivoting over the components present.
+    double a[4][5];
+    for (std::size_t p = 0; p < m; ++p) {
+      for (std::size_t q = 0; q < m; ++q) {
+        a[p][q] = 0;
+        for (std::size_t k = 0; k < ns; ++k) a[p][q] += sp[k].n[on[p]] * sp[k].n[on[q]] * c[k];
+      }
+      a[p][m] = -g[on[p]];
+    }
+    for (std::size_t p = 0; p < m; ++p) {
+      std::size_t best = p;
+      for (std::size_t q = p + 1; q < m; ++q)
+        if (std::fabs(a[q][p]) > std::fabs(a[best][p])) best = q;
+      std::swap(a[p], a[best]);
+      for (std::size_t q = p + 1; q < m; ++q) {
+        const double f = a[q][p] / a[p][p];
+        for (std::size_t k = p; k <= m; ++k) a[q][k] -= f * a[p][k];
+      }
+    }
+    double d[4] = {0, 0, 0, 0};
+    double longest = 0;
+    for (std::size_t p = m; p-- > 0;) {
+      double v = a[p][m];
+      for (std::size_t q = p + 1; q < m; ++q) v -= a[p][q] * d[on[q]];
+      d[on[p]] = v / a[p][p];
+      longest = std::max(longest, std::fabs(d[on[p]]));
+    }
+    double t = longest > 5 ? 5 / longest : 1, y[4];
+    for (int half = 0; half < 60; ++half, t *= 0.5) {
+      for (int j = 0; j < 4; ++j) y[j] = x[j] + t * d[j];
+      if (evaluate(y) < r) break;
+    }
+    std::copy(y, y + 4, x);
+    r = evaluate(x);
   }
-  return inner(0.5 * (lo + hi));
+  if (!(r <= 1e-24)) {
+    std::fprintf(stderr, "the mass action was not solved (relative imbalance %g)\n", std::sqrt(r));
+    std::exit(1);
+  }
+  return c;
 }
-Setup TernaryIsothermCase(const fs::path& dir, bool triple) {
+
+// A titration series of 12 points: the titrated component (0 A, 1 B, 2 C, 3 D) from 0.2 µM over
+// 300-fold, the others at the given totals (M).
+struct Series {
+  const char* name;
+  double tot[4];
+  int titrated;
+};
+
+// The weight-average s of every series (every component as bright per mole: a species counts
+// with the number of its components) with 1 % noise, written as isotherm tables of `ncomp`
+// concentrations (µM) into `dir`: their names, quoted, separated by blanks.
+std::string WriteSwIsotherms(const fs::path& dir, const std::vector<Species>& sp, int ncomp,
+                             std::initializer_list<Series> series) {
   std::mt19937 gen(4711);
   std::normal_distribution<double> noise(0.0, 0.01);
-  const double kb = std::pow(10.0, 5.7), kc = std::pow(10.0, 6.0), kbc = triple ? std::pow(10.0, 0.5) * kb * kc : 0.0;
-  // at, bt, ct fixed but the titrated one (titrated 'B' or 'C'), from 0.2 µM over 300-fold.
-  auto write = [&](const char* name, double bt0, double ct0, char titrated) {
-    const int n = 12;
-    std::vector<float> ca(n + 1), cb(n + 1), cc(n + 1), s(n + 1);
-    for (int i = 1; i <= n; ++i) {
-      const double x = 2e-7 * std::pow(300.0, (i - 1.0) / (n - 1));
-      const double at = 2e-6, bt = titrated == 'B' ? x : bt0, ct = titrated == 'C' ? x : ct0;
-      const Free f = SolveABC(at, bt, ct, kb, kc, kbc);
-      const double ab = kb * f.a * f.b, ac = kc * f.a * f.c, abc = kbc * f.a * f.b * f.c;
-      ca[i] = static_cast<float>(at);
-      cb[i] = static_cast<float>(bt);
-      cc[i] = static_cast<float>(ct);
-      s[i] = static_cast<float>((3.0 * f.a + 5.0 * f.b + 4.0 * f.c + 2 * 6.6 * ab + 2 * 6.0 * ac + 3 * 8.0 * abc) /
-                                (at + bt + ct) * (1 + noise(gen)));
+  std::string files;
+  for (const Series& set : series) {
+    std::string table;
+    for (int i = 1; i <= 12; ++i) {
+      double tot[4] = {set.tot[0], set.tot[1], set.tot[2], set.tot[3]};
+      tot[set.titrated] = 2e-7 * std::pow(300.0, (i - 1.0) / 11);
+      const std::vector<double> c = SolveSpecies(sp, tot);
+      double sum = 0;
+      for (std::size_t k = 0; k < sp.size(); ++k)
+        sum += (sp[k].n[0] + sp[k].n[1] + sp[k].n[2] + sp[k].n[3]) * sp[k].s * c[k];
+      char line[64];
+      for (int j = 0; j < ncomp; ++j) {
+        std::snprintf(line, sizeof line, "%f ", static_cast<float>(tot[j]) * 1e6);
+        table += line;
+      }
+      std::snprintf(line, sizeof line, "%f\n",
+                    static_cast<float>(sum / (tot[0] + tot[1] + tot[2] + tot[3]) * (1 + noise(gen))));
+      table += line;
     }
-    const fs::path path = dir / name;
-    std::ofstream(path) << IsothermTableText(n, ca.data(), cb.data(), cc.data(), s.data());
-    return "\"" + path.string() + "\"";
-  };
-  std::string files = write("no_c.isotherm", 0.0, 0.0, 'B') + " " + write("with_c.isotherm", 0.0, 5e-6, 'B');
-  if (triple) files += " " + write("titrate_c.isotherm", 3e-6, 0.0, 'C');
-  const std::string dialog = triple ? "dialog 929 " : "dialog 356 ";
-  std::string model = dialog + Id("sHetAEdit") + "=3 " + Id("sHetACh") + "=0 " + Id("sHetBEdit") + "=5 " +
-                      Id("sHetBCh") + "=0 " + Id("c1Edit") + "=4 " + Id("sHetABBCh") + "=0 " + Id("sHetAAEdit") +
-                      "=6.6 " + Id("sHetAACh") + "=0 " + Id("sHetABEdit") + "=6.0 " + Id("sHetABCh") + "=0 " +
-                      Id("d4Edit") + "=5.4 " + Id("d4Ch") + "=1 " + Id("s4Edit") + "=5.7 " + Id("s4Ch") + "=1";
-  if (triple)
-    model += " " + Id("sHetAABEdit") + "=8 " + Id("sHetAABCh") + "=0 " + Id("s3Edit") + "=0.2 " + Id("comp4Ch") + "=1";
-  Setup out;
-  out.load = std::string(triple ? "command 888\n" : "command 358\n") + "open " + files +
-             "\ndialog 695 press 1\ninput 0.73 match \"global vbar\"\nsave \"" + (dir / "iso.xp").string() +
-             "\"\ncommand 735\n" + model + " press 1\ncommand 212\n";
-  out.uncheck = dialog + Id("s4Ch") + "=0\ndialog 695\n";
-  out.searched = "log10(KAC)";
+    const fs::path path = dir / set.name;
+    std::ofstream(path) << table;
+    files += (files.empty() ? "\"" : " \"") + path.string() + "\"";
+  }
+  return files;
+}
+
+// The free components A, B and C at 3, 5 and 4 S, followed by `complexes`.
+std::vector<Species> WithFree(std::initializer_list<Species> complexes) {
+  std::vector<Species> sp = {{{1, 0, 0}, 0, 3.0}, {{0, 1, 0}, 0, 5.0}, {{0, 0, 1}, 0, 4.0}};
+  sp.insert(sp.end(), complexes);
+  return sp;
+}
+
+// " id=value" for each named field of a parameter dialog.
+std::string Fields(std::initializer_list<std::pair<const char*, double>> fields) {
+  std::string out;
+  char value[32];
+  for (const auto& [name, v] : fields) {
+    std::snprintf(value, sizeof value, "%g", v);
+    out += " " + Id(name) + "=" + value;
+  }
   return out;
+}
+
+// The free components' s (3, 5 and 4 S), held; log K(AB) and its s (6.6 S) in the fields all
+// three-component dialogs share, log K(AB) floated from `logKAB`.
+std::string SharedTernaryFields(double logKAB) {
+  return Fields({{"sHetAEdit", 3}, {"sHetACh", 0}, {"sHetBEdit", 5}, {"sHetBCh", 0}, {"c1Edit", 4},
+                 {"sHetABBCh", 0}, {"d4Edit", logKAB}, {"d4Ch", 1}, {"sHetAAEdit", 6.6}, {"sHetAACh", 0}});
+}
+
+// The isotherms in `files` loaded under the model of `command`, its dialog `dialog` answered
+// with `fields`, the constant `searched` searched.
+Setup TernarySetup(const fs::path& dir, int command, int dialog, const std::string& files, const std::string& fields,
+                   const char* searched) {
+  const std::string d = "dialog " + std::to_string(dialog);
+  Setup out;
+  out.load = "command " + std::to_string(command) + "\nopen " + files +
+             "\ndialog 695 press 1\ninput 0.73 match \"global vbar\"\nsave \"" + (dir / "iso.xp").string() +
+             "\"\ncommand 735\n" + d + fields + " press 1\ncommand 212\n";
+  out.uncheck = d + " " + Id("s4Ch") + "=0\ndialog 695\n";
+  out.searched = searched;
+  return out;
+}
+
+// The three series of the ternary rows: B titrated into 2 µM A without C and beside 5 µM
+// C, C titrated into 2 µM A beside 3 µM B.
+const Series kNoC{"no_c.isotherm", {2e-6, 0, 0, 0}, 1}, kWithC{"with_c.isotherm", {2e-6, 0, 5e-6, 0}, 1},
+    kTitrateC{"titrate_c.isotherm", {2e-6, 3e-6, 0, 0}, 2};
+
+// Competition and triple complex: A, B and C binding as AB, AC and (where the triple complex
+// is formed, cooperativity log q) ABC, K(ABC) = q K(AB) K(AC); AB 6.6, AC 6.0, ABC 8 S; log
+// K(AB) 5.7, log K(AC) 6.0, log q 0.5, the constants floated from 0.3 below. Competition: B
+// titrated into 2 µM A without C and beside 5 µM C. Triple complex: these two and C titrated
+// into 2 µM A beside 3 µM B, the cooperativity floated too.
+Setup TernaryIsothermCase(const fs::path& dir, bool triple) {
+  std::vector<Species> sp = WithFree({{{1, 1, 0}, 5.7, 6.6}, {{1, 0, 1}, 6.0, 6.0}});
+  if (triple) sp.push_back({{1, 1, 1}, 5.7 + 6.0 + 0.5, 8.0});
+  const std::string files =
+      triple ? WriteSwIsotherms(dir, sp, 3, {kNoC, kWithC, kTitrateC}) : WriteSwIsotherms(dir, sp, 3, {kNoC, kWithC});
+  std::string fields = SharedTernaryFields(5.4) +
+                       Fields({{"sHetABEdit", 6.0}, {"sHetABCh", 0}, {"s4Edit", 5.7}, {"s4Ch", 1}});
+  if (triple) fields += Fields({{"sHetAABEdit", 8}, {"sHetAABCh", 0}, {"s3Edit", 0.2}, {"comp4Ch", 1}});
+  return TernarySetup(dir, triple ? 888 : 358, triple ? 929 : 356, files, fields, "log10(KAC)");
+}
+
+// The multi-site models: A with two sites for B (AB and BA, both log K 5.7 and 6.6 S; BAB 8.5 S,
+// no cooperativity between the sites), log K(AB) floated from 5.4 in each. The fields of the
+// second site.
+std::string SecondSiteFields() {
+  return Fields({{"s1Edit", 0}, {"comp2Ch", 0}, {"grEdit", 1}, {"eqWithHydrodynkdCh", 0}, {"Hetkoff2Edit", 0},
+                 {"baselineCh", 0}, {"sHetABBEdit", 8.5}, {"Hetkoff2Ch", 0}});
+}
+std::vector<Species> TwoSitesForB(std::initializer_list<Species> more) {
+  std::vector<Species> sp = WithFree({{{1, 1, 0}, 5.7, 6.6}, {{1, 1, 0}, 5.7, 6.6}, {{1, 2, 0}, 11.4, 8.5}});
+  sp.insert(sp.end(), more);
+  return sp;
+}
+// The rows of C's binding the multi-site dialogs share: its log K, floated from `logK`, the s of
+// its first complex (6 S), the log cooperativity `coop` (floated where `floatCoop`), the s or
+// s-ratio `s2` of the complex it makes, a second cooperativity 0 and the s or s-ratio `s3`.
+std::string ThirdComponentFields(double logK, double coop, bool floatCoop, double s2, double s3) {
+  return Fields({{"s4Edit", logK}, {"s4Ch", 1}, {"sHetABEdit", 6.0}, {"sHetABCh", 0}, {"s3Edit", coop},
+                 {"comp4Ch", floatCoop ? 1 : 0}, {"sHetAABEdit", s2}, {"sHetAABCh", 0}, {"sHetAABBEdit", 0},
+                 {"sHetAABBCh", 0}, {"blEdit", s3}, {"c3Ch", 0}});
+}
+
+// Quadruple complex: C binds A (log K(AC) 6.0, 6.0 S) with a cooperativity of log 0.5 to a B on
+// either site (ABC, BAC 8 S) and of log 1.0 to both (BABC 10 S). Floated: log K(AB), log K(AC)
+// from 5.7 and log K[AB]C/KAC from 0.2.
+Setup ABBCTripleCase(const fs::path& dir) {
+  const std::vector<Species> sp = TwoSitesForB({{{1, 0, 1}, 6.0, 6.0}, {{1, 1, 1}, 12.2, 8.0}, {{1, 1, 1}, 12.2, 8.0},
+                                                 {{1, 2, 1}, 18.4, 10.0}});
+  const std::string files = WriteSwIsotherms(dir, sp, 3, {kNoC, kWithC, kTitrateC});
+  const std::string fields =
+      SharedTernaryFields(5.4) + SecondSiteFields() +
+      ThirdComponentFields(5.7, 0.2, true, 8, 1) +
+      Fields({{"HetEnthalpyABBEdit", 1.0}, {"HetEnthalpyABCh", 0}, {"HetEnthalpyABEdit", 10}, {"eqWithVirialBCh", 0}});
+  return TernarySetup(dir, 941, 945, files, fields, "log10(KAC)");
+}
+
+// Quintuple complex: C binds B, free (BC, log K 5.5, 6.0 S) or on A with a cooperativity of log
+// 0.5 (ABC, BAC 8 S; BABC, CBAB 10 S; CBABC 11.5 S). Floated: log K(AB), log K(BC) from 5.2 and
+// log K[AB]C/KBC from 0.2.
+Setup ABBCCTripleCase(const fs::path& dir) {
+  const std::vector<Species> sp =
+      TwoSitesForB({{{0, 1, 1}, 5.5, 6.0}, {{1, 1, 1}, 11.7, 8.0}, {{1, 1, 1}, 11.7, 8.0}, {{1, 2, 1}, 17.4, 10.0},
+                    {{1, 2, 1}, 17.4, 10.0}, {{1, 2, 2}, 23.4, 11.5}});
+  const std::string files = WriteSwIsotherms(dir, sp, 3, {kNoC, kWithC, kTitrateC});
+  const std::string fields =
+      SharedTernaryFields(5.4) + SecondSiteFields() +
+      ThirdComponentFields(5.2, 0.2, true, 8, 1) +
+      Fields({{"HetEnthalpyABBEdit", 0}, {"HetEnthalpyABCh", 0}, {"HetEnthalpyABEdit", 10}, {"eqWithVirialBCh", 0},
+              {"HetkoffAAEdit", 0}, {"HetEnthalpyAACh", 0}, {"HetEnthalpyAAEdit", 1}, {"HetEnthalpyAABBCh", 0},
+              {"toEdit", 0}, {"HetEnthalpyABBCh", 0}, {"HetEnthalpyBBEdit", 11.5}, {"comp3Ch", 0}});
+  return TernarySetup(dir, 947, 951, files, fields, "log10(KBC)");
+}
+
+// Two-site competition of A and C for B: C also carries two sites for B (BC, CB log K 6.0 and
+// 6.0 S; BCB 7.5 S). B titrated into 2 µM A without C and beside 5 µM C; log K(AB) and log K(CB)
+// floated, from 5.4 and 5.7.
+Setup TwoSiteCompetitionCase(const fs::path& dir) {
+  const std::vector<Species> sp = TwoSitesForB({{{0, 1, 1}, 6.0, 6.0}, {{0, 1, 1}, 6.0, 6.0}, {{0, 2, 1}, 12.0, 7.5}});
+  const std::string files = WriteSwIsotherms(dir, sp, 3, {kNoC, kWithC});
+  const std::string fields = SharedTernaryFields(5.4) + SecondSiteFields() + ThirdComponentFields(5.7, 0, false, 1, 7.5);
+  return TernarySetup(dir, 359, 369, files, fields, "log10(KBC)");
+}
+
+// Two-site competition of B and C for A: C binds either site of A (AC, CA log K 6.0 and 6.0 S;
+// CAC 7.5 S) and beside a B with a cooperativity of log 0.3 (BAC, CAB 8 S). Floated: log K(AB),
+// log K(AC) from 5.7 and the cooperativity from 0.
+Setup TwoSiteCompetitionForACase(const fs::path& dir) {
+  const std::vector<Species> sp = TwoSitesForB({{{1, 0, 1}, 6.0, 6.0}, {{1, 0, 1}, 6.0, 6.0}, {{1, 0, 2}, 12.0, 7.5},
+                                                 {{1, 1, 1}, 12.0, 8.0}, {{1, 1, 1}, 12.0, 8.0}});
+  const std::string files = WriteSwIsotherms(dir, sp, 3, {kNoC, kWithC, kTitrateC});
+  const std::string fields =
+      SharedTernaryFields(5.4) + SecondSiteFields() +
+      ThirdComponentFields(5.7, 0, false, 1, 7.5) +
+      Fields({{"KBACEdit", 0}, {"KBACCh", 1}, {"sBACEdit", 8}, {"sBACCh", 0}, {"KCABEdit", 0}, {"KCABCh", 0},
+              {"sCABEdit", 1}, {"sCABCh", 0}});
+  return TernarySetup(dir, 395, 483, files, fields, "log10(KBC)");
 }
 
 // DLS of one species (5 S, 100 kDa, loading 1) written by the program's generator with noise
@@ -805,6 +999,13 @@ const std::vector<Case>& Cases() {
        [](const fs::path& d) { return TernaryIsothermCase(d, false); }},
       {"ternary: triple complex ABC, isotherms from sedimentation (weight-average s)",
        [](const fs::path& d) { return TernaryIsothermCase(d, true); }},
+      {"ternary: quadruple complex BABC (two B sites on A, C on A), isotherms from sedimentation (s_w)",
+       ABBCTripleCase},
+      {"ternary: quintuple complex CBABC (two B sites on A, C on each B), isotherms from sedimentation (s_w)",
+       ABBCCTripleCase},
+      {"ternary: two-site competition of A and C for B, isotherms from sedimentation (s_w)", TwoSiteCompetitionCase},
+      {"ternary: two-site competition of B and C for A, isotherms from sedimentation (s_w)",
+       TwoSiteCompetitionForACase},
   };
   return cases;
 }
@@ -1014,6 +1215,10 @@ void Sweep(const Case& c, const fs::path& root) {
   std::printf("%s%s\n", c.name, okA ? "" : ("  (the run failed: " + FirstLine(work / "errors.txt") + ")").c_str());
   std::printf("  fit: reduced chi-square %.6g, %zu parameters\n", fit, cov.size());
   const double scale = std::sqrt(fit);
+  // The fitted values with their scaled covariance errors, to set beside the truth.
+  std::printf("  fitted:");
+  for (const Param& q : cov) std::printf(" %s %.5g (%.2g)", q.name.c_str(), q.value, q.error * scale);
+  std::printf("\n");
   std::printf("  %-12s %-28s %-8s %-8s\n", "analysis", "MC/cov (min..max, searched)", "mean", "run/refit");
   std::printf("  %-12s %-28s %-8s %s / %s\n", "covariance", "", "", Ratio(RedChiSquare(work / "run_cov.svg"), fit).c_str(),
               Ratio(RedChiSquare(work / "refit_cov.svg"), fit).c_str());
