@@ -612,9 +612,9 @@ Setup TernaryIsothermCase(const fs::path& dir, bool triple) {
 
 // The multi-site models: A with two sites for B (AB and BA, both log K 5.7 and 6.6 S; BAB 8.5 S,
 // no cooperativity between the sites), log K(AB) floated from 5.4 in each. The fields of the
-// second site.
-std::string SecondSiteFields() {
-  return Fields({{"s1Edit", 0}, {"comp2Ch", 0}, {"grEdit", 1}, {"eqWithHydrodynkdCh", 0}, {"Hetkoff2Edit", 0},
+// second site, its log cooperativity `coop` (0 in the microscopic models).
+std::string SecondSiteFields(double coop = 0) {
+  return Fields({{"s1Edit", 0}, {"comp2Ch", 0}, {"grEdit", 1}, {"eqWithHydrodynkdCh", 0}, {"Hetkoff2Edit", coop},
                  {"baselineCh", 0}, {"sHetABBEdit", 8.5}, {"Hetkoff2Ch", 0}});
 }
 std::vector<Species> TwoSitesForB(std::initializer_list<Species> more) {
@@ -624,10 +624,11 @@ std::vector<Species> TwoSitesForB(std::initializer_list<Species> more) {
 }
 // The rows of C's binding the multi-site dialogs share: its log K, floated from `logK`, the s of
 // its first complex (6 S), the log cooperativity `coop` (floated where `floatCoop`), the s or
-// s-ratio `s2` of the complex it makes, a second cooperativity 0 and the s or s-ratio `s3`.
-std::string ThirdComponentFields(double logK, double coop, bool floatCoop, double s2, double s3) {
+// s-ratio `s2` of the complex it makes, a second log cooperativity `coop2` (0 in the microscopic
+// models) and the s or s-ratio `s3`.
+std::string ThirdComponentFields(double logK, double coop, bool floatCoop, double s2, double s3, double coop2 = 0) {
   return Fields({{"s4Edit", logK}, {"s4Ch", 1}, {"sHetABEdit", 6.0}, {"sHetABCh", 0}, {"s3Edit", coop},
-                 {"comp4Ch", floatCoop ? 1 : 0}, {"sHetAABEdit", s2}, {"sHetAABCh", 0}, {"sHetAABBEdit", 0},
+                 {"comp4Ch", floatCoop ? 1 : 0}, {"sHetAABEdit", s2}, {"sHetAABCh", 0}, {"sHetAABBEdit", coop2},
                  {"sHetAABBCh", 0}, {"blEdit", s3}, {"c3Ch", 0}});
 }
 
@@ -672,6 +673,17 @@ Setup TwoSiteCompetitionCase(const fs::path& dir) {
   return TernarySetup(dir, 359, 369, files, fields, "log10(KBC)");
 }
 
+// The same with macroscopic constants: K(AB1) and K(CB1) for the first B (log 5.7 and 6.0),
+// K(AB2)/K(AB1) and K(CB2)/K(CB1) for the second (log -0.6 each: two like sites).
+Setup TwoSiteCompetitionMacroCase(const fs::path& dir) {
+  const std::vector<Species> sp = WithFree(
+      {{{1, 1, 0}, 5.7, 6.6}, {{1, 2, 0}, 10.8, 8.5}, {{0, 1, 1}, 6.0, 6.0}, {{0, 2, 1}, 11.4, 7.5}});
+  const std::string files = WriteSwIsotherms(dir, sp, 3, {kNoC, kWithC});
+  const std::string fields =
+      SharedTernaryFields(5.4) + SecondSiteFields(-0.6) + ThirdComponentFields(5.7, 0, false, 1, 7.5, -0.6);
+  return TernarySetup(dir, 553, 560, files, fields, "log10(KBC)");
+}
+
 // Two-site competition of B and C for A: C binds either site of A (AC, CA log K 6.0 and 6.0 S;
 // CAC 7.5 S) and beside a B with a cooperativity of log 0.3 (BAC, CAB 8 S). Floated: log K(AB),
 // log K(AC) from 5.7 and the cooperativity from 0.
@@ -685,6 +697,34 @@ Setup TwoSiteCompetitionForACase(const fs::path& dir) {
       Fields({{"KBACEdit", 0}, {"KBACCh", 1}, {"sBACEdit", 8}, {"sBACCh", 0}, {"KCABEdit", 0}, {"KCABCh", 0},
               {"sCABEdit", 1}, {"sCABCh", 0}});
   return TernarySetup(dir, 395, 483, files, fields, "log10(KBC)");
+}
+
+// The four-component ring A-B-C-D: pairs AB, BC, CD and DA (log K 5.7, 5.5, 6.0 and 5.2; 6.6,
+// 6.0, 5.5 and 5.0 S), the chains of three without cooperativity (ABC 8, BCD 7.5, CDA 7.0, DAB
+// 7.8 S) and the closed ring ABCD (log K 17.4, the four pairs' sum with a cooperativity of -5;
+// 9.5 S); D free at 3.5 S. B titrated into 2 µM A, D titrated into 2 µM A, and C titrated into 2
+// µM A beside 3 µM B and 3 µM D; log K of AB, BC and DA floated from 0.3 below.
+Setup QuadRingCase(const fs::path& dir) {
+  std::vector<Species> sp = WithFree({{{0, 0, 0, 1}, 0, 3.5},    {{1, 1, 0, 0}, 5.7, 6.6},  {{0, 1, 1, 0}, 5.5, 6.0},
+                                      {{0, 0, 1, 1}, 6.0, 5.5},  {{1, 0, 0, 1}, 5.2, 5.0},  {{1, 1, 1, 0}, 11.2, 8.0},
+                                      {{0, 1, 1, 1}, 11.5, 7.5}, {{1, 0, 1, 1}, 11.2, 7.0}, {{1, 1, 0, 1}, 10.9, 7.8},
+                                      {{1, 1, 1, 1}, 17.4, 9.5}});
+  const std::string files = WriteSwIsotherms(dir, sp, 4,
+                                             {{"titrate_b.isotherm", {2e-6, 0, 0, 0}, 1},
+                                              {"titrate_d.isotherm", {2e-6, 0, 0, 0}, 3},
+                                              {"titrate_c.isotherm", {2e-6, 3e-6, 0, 3e-6}, 2}});
+  const std::string fields =
+      SharedTernaryFields(5.4) +
+      Fields({{"KCABEdit", 3.5},          {"KCABCh", 0},         {"s4Edit", 5.2},          {"s4Ch", 1},
+              {"sHetABEdit", 6.0},        {"sHetABCh", 0},       {"s1Edit", 6.0},          {"comp2Ch", 0},
+              {"grEdit", 5.5},            {"eqWithHydrodynkdCh", 0}, {"HetEnthalpyABBEdit", 4.9}, {"HetEnthalpyABCh", 1},
+              {"HetEnthalpyABEdit", 5.0}, {"eqWithVirialBCh", 0}, {"s3Edit", 0},           {"comp4Ch", 0},
+              {"sHetAABEdit", 8},         {"sHetAABCh", 0},      {"Hetkoff2Edit", 0},      {"baselineCh", 0},
+              {"sHetABBEdit", 7.5},       {"Hetkoff2Ch", 0},     {"sHetAABBEdit", 0},      {"sHetAABBCh", 0},
+              {"blEdit", 7.0},            {"c3Ch", 0},           {"HetkoffAAEdit", 0},     {"HetEnthalpyAACh", 0},
+              {"HetEnthalpyAAEdit", 7.8}, {"HetEnthalpyAABBCh", 0}, {"toEdit", -5},        {"HetEnthalpyABBCh", 0},
+              {"HetEnthalpyBBEdit", 9.5}, {"comp3Ch", 0},        {"KBACCh", 0}});
+  return TernarySetup(dir, 1084, 1083, files, fields, "log10(KBC)");
 }
 
 // DLS of one species (5 S, 100 kDa, loading 1) written by the program's generator with noise
@@ -1004,8 +1044,11 @@ const std::vector<Case>& Cases() {
       {"ternary: quintuple complex CBABC (two B sites on A, C on each B), isotherms from sedimentation (s_w)",
        ABBCCTripleCase},
       {"ternary: two-site competition of A and C for B, isotherms from sedimentation (s_w)", TwoSiteCompetitionCase},
+      {"ternary: two-site competition of A and C for B, macroscopic constants, isotherms from sedimentation (s_w)",
+       TwoSiteCompetitionMacroCase},
       {"ternary: two-site competition of B and C for A, isotherms from sedimentation (s_w)",
        TwoSiteCompetitionForACase},
+      {"quaternary ring A-B-C-D, isotherms from sedimentation (s_w)", QuadRingCase},
   };
   return cases;
 }
