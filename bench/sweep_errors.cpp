@@ -1,7 +1,8 @@
 // The error analyses swept over the kinds of experiment: each case is fitted in a `talvorn
 // --script` run of its own, then the covariance matrix, a Monte Carlo of 20 iterations and the
 // F-statistics confidence search of one parameter run on the fit, each followed by a Global
-// Run and a refit. One line per case and analysis:
+// Run and a refit. Per case the fit's reduced chi-square and its values with their scaled
+// covariance errors, then one line per analysis:
 //   MC/cov  the Monte Carlo spread of each parameter over its covariance error scaled by the
 //           square root of the reduced chi-square (range over the parameters; 0.5 .. 2 is sound)
 //   mean    the largest distance of the iterations' mean from the fit in standard errors of the
