@@ -204,7 +204,8 @@ TEST_F(MonteCarloFitState, AbsorbanceScansReadOnTheGridNameTheirBiasWhereTheSign
     // The fit carries the bias the iterations add again: the value that made the data lies about
     // as far on the fit's other side as their mean.
     double mean = 0;
-    ASSERT_EQ(std::sscanf(summary.c_str() + summary.find("the iterations' mean "), "the iterations' mean %le", &mean), 1);
+    ASSERT_EQ(std::sscanf(summary.c_str() + summary.find("the iterations' mean "), "the iterations' mean %le", &mean),
+              1);
     double lower = 0, upper = 0, sd = 0;
     ASSERT_TRUE(Interval(summary, "s1", &lower, &upper, &sd)) << summary;
     EXPECT_GT(std::fabs(fit - s), 3 * sd) << "a bias beyond the noise's spread";
