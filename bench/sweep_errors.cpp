@@ -1287,6 +1287,18 @@ void Sweep(const Case& c, const fs::path& root) {
   if (rounding > 0.5)
     std::printf("  %-12s the covariance report's four digits of the fit stand for up to %.3g standard errors\n", "",
                 rounding);
+  // The program's own test of the mean (against the fit at full precision) and the cause it names.
+  const std::string mcReport = ReadAll(mcPath);
+  for (std::size_t at = 0; (at = mcReport.find("standard errors of the mean (", at)) != std::string::npos; ++at) {
+    const std::size_t from = mcReport.rfind("stands ", at), to = mcReport.find(" the fit", at);
+    std::printf("  %-12s the program: %s\n", "", mcReport.substr(from, to - from).c_str());
+  }
+  if (const std::size_t at = mcReport.find("departs from itself by up to"); at != std::string::npos)
+    std::printf("  %-12s the cause it names: the scans read interpolated onto the grid (the signal read so "
+                "departs %s)\n",
+                "", mcReport.substr(at + 20, mcReport.find(" in scan", at) - at - 20).c_str());
+  if (mcReport.find("solved non-negative in every fit") != std::string::npos)
+    std::printf("  %-12s the cause it names: the non-negative solve of the distribution\n", "");
 
   // The confidence search in a run of its own, over the scaled covariance error's range.
   const Param* p = nullptr;

@@ -108,6 +108,14 @@ class CExperiment {
   bool AllocateMonteCarloData();
   bool MakeMonteCarloData(bool eraseoldcommon);
   bool FreeMonteCarloData(bool eraseoldcommon);
+  // How far the fit's sedimentation signal, read at the scans' radii and interpolated onto the
+  // common grid as the data are read, departs from itself inside the scans' fit windows (0
+  // where the scans are the grid): the largest departure, its radius and its scan.
+  struct GridReading {
+    float departure = 0.0f, radius = 0.0f;
+    int scan = 0;
+  };
+  GridReading GridReadingOfTheFit();
   // The memory a fit leaves in this experiment beside the parameter vector (xpfitstate.cpp):
   // the data, fit and residuals, the linear parameters however they were found (loadings,
   // baselines, TI and RI noise, extinctions, spectral changes), the common-grid data and

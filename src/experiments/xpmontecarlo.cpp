@@ -16,6 +16,7 @@
 // steep, and its chord between two radii is far from the curve (tenths of a signal unit at
 // 0.003 cm spacing), and the points outside the fitting limits are the model's extrapolation.
 // Their grid data are the best fit on the grid plus the resampled noise.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -150,4 +151,34 @@ bool CExperiment::FreeMonteCarloData(bool eraseoldcommon) {
   commonGridFitMonteCarloStore.clear();
   fMonteCarloNoise = 0.0f;
   return true;
+}
+
+CExperiment::GridReading CExperiment::GridReadingOfTheFit() {
+  GridReading out;
+  if (!bNewCommonData || !pCommonDataGrid || nCommonGrid < 2 || !iCommonGridLeftLimIndVEC ||
+      !iCommonGridRightLimIndVEC || !ppRData)
+    return out;
+  std::vector<float> signal(static_cast<size_t>(nCommonGrid) + 1), back(signal.size());
+  for (int k = 1; k <= NFILES; ++k) {
+    if (NDAT[k] < 2 || ScanOnCommonGrid(k)) continue;
+    std::fill(signal.begin(), signal.end(), 0.0f);
+    bool any = false;
+    for (int c = 1; c <= 4; ++c) {
+      if (!ComponentSignalExists(c) || !pppACommonLammFitData[c][k]) continue;
+      for (int j = 1; j <= nCommonGrid; ++j) signal[j] += pppACommonLammFitData[c][k][j];
+      any = true;
+    }
+    if (!any) continue;
+    std::vector<float> at(static_cast<size_t>(NDAT[k]) + 1);
+    O1LinearMapToNewGrid(NDAT[k], ppRData[k], at.data(), nCommonGrid, pCommonDataGrid, signal.data());
+    O1LinearMapToNewGrid(nCommonGrid, pCommonDataGrid, back.data(), NDAT[k], ppRData[k], at.data());
+    const float first = ppRData[k][1], last = ppRData[k][NDAT[k]];
+    for (int j = std::max(iCommonGridLeftLimIndVEC[k], 1); j <= std::min(iCommonGridRightLimIndVEC[k], nCommonGrid);
+         ++j) {
+      if (pCommonDataGrid[j] < first || pCommonDataGrid[j] > last) continue;
+      const float d = std::fabs(back[j] - signal[j]);
+      if (d > out.departure) out = {d, pCommonDataGrid[j], k};
+    }
+  }
+  return out;
 }

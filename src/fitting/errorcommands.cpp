@@ -72,6 +72,23 @@ double MonteCarloExpectedChiSquare(double fitChiSquare) {
   return fitChiSquare * ratio;
 }
 
+// Where an active experiment reads its scans interpolated onto the common grid and its fit's
+// signal, read so, departs from itself by more than the rmsd of its residuals: the note of
+// that reading's bias (the experiment with the largest departure in rmsd units), else "".
+std::string GridReadingNote() {
+  double worst = 1.0;
+  std::string note;
+  ForActive([&](CExperiment* x) {
+    const CExperiment::GridReading g = x->GridReadingOfTheFit();
+    if (g.scan == 0 || !(x->locrmsd > 0) || g.departure <= worst * x->locrmsd) return;
+    worst = g.departure / x->locrmsd;
+    const double step = x->pCommonDataGrid[2] - x->pCommonDataGrid[1];
+    note = MonteCarloGridReadingNote(x->iExperimentNumber, g.scan, std::round(step * 1e6) / 1e6, g.departure,
+                                     g.radius, x->locrmsd);
+  });
+  return note;
+}
+
 }  // namespace
 
 bool MLMonteCarlo(ZEZIWindow* pWind, long nsims, float confidencelevel, char* datastoredir,
@@ -111,6 +128,7 @@ bool MLMonteCarlo(ZEZIWindow* pWind, long nsims, float confidencelevel, char* da
   s.fitChiSquare = CalculateReducedChiSquare();
   s.expectedChiSquare = MonteCarloExpectedChiSquare(s.fitChiSquare);
   s.biasNote = MonteCarloModelBiasNote();
+  if (s.biasNote.empty()) s.biasNote = GridReadingNote();
   bInMonteCarloProc = true;
   bMonteCarloRandomizeStartingPoints = Ask("randomize starting point at each iteration?", kMC);
   bool showResiduals = Ask("show residuals at each iteration?", kMC);

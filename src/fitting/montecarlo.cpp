@@ -420,3 +420,19 @@ std::string MonteCarloModelBiasNote() {
          "regularised: where the distribution shown after the fit is, the synthetic data are made from that "
          "smoother curve, which adds its own offset";
 }
+
+std::string MonteCarloGridReadingNote(int experiment, int scan, double step, double departure, double radius,
+                                      double rmsd) {
+  char buf[900];
+  std::snprintf(buf, sizeof buf,
+                "xp #%d reads its scans interpolated onto a common grid of %g cm, and its fit's signal bends "
+                "between two radii: read at the scans' radii and interpolated so, it departs from itself by up to "
+                "%.3g (%.3g times the rmsd %.4g) at %.4f cm in scan %d. The loadings and noise solved on the grid "
+                "take that up and the parameters move with them, in the fit as in each iteration (the fit plus "
+                "noise at the scans' radii, read the same way): a bias of the method, and the values that made "
+                "the data lie about as far from the fit on the other side as the iterations' mean stands from it. "
+                "A fit window that ends before the curve bends so (the pile-up at the bottom, a steep boundary) "
+                "or scans on the grid's spacing do not carry it",
+                experiment, step, departure, departure / rmsd, rmsd, radius, scan);
+  return buf;
+}

@@ -86,6 +86,15 @@ std::string MonteCarloOffFitText(float** store, const float* chisq, int m, int N
 // (on the example's c(s), f/f0 one standard deviation at half, once and twice the fit's noise).
 // Empty for the other models.
 std::string MonteCarloModelBiasNote();
+// The bias of reading scans interpolated onto the common grid (of `step` cm), for
+// MonteCarloServices::biasNote: where the fit's signal bends between two radii, the grid
+// values between them lie off the curve, the loadings and noise solved on the grid take that
+// up, and the parameters move with them, in the fit and again in every iteration (the fit plus
+// noise at the scans' radii, read the same way). `departure` is the largest gap between the
+// fit's signal and its reading so (CExperiment::GridReadingOfTheFit), at `radius` in scan
+// `scan` of experiment `experiment`, against the rmsd of its residuals.
+std::string MonteCarloGridReadingNote(int experiment, int scan, double step, double departure, double radius,
+                                      double rmsd);
 // The raw file's text: per row the N values and the chi-square, each "%e\t".
 std::string MonteCarloRawText(float** store, const float* chisq, int m, int N);
 // Reads up to nsims lines of N + 1 numbers from a raw file (lines of any length) into rows 1..

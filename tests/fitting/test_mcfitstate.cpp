@@ -2,7 +2,9 @@
 // algebraically inside fit limits narrower than the scans: a velocity fit with its loading and
 // both kinds of systematic noise solved, and an equilibrium cell with its loading and baseline
 // solved. The iterations fit the best fit plus noise and stand around it; afterwards the fit is
-// what it was: a Global Run repeats its chi-square and a refit ends where it was.
+// what it was: a Global Run repeats its chi-square and a refit ends where it was. Absorbance
+// scans read interpolated onto the common grid, where the signal bends sharply between two
+// radii, carry a bias the report names.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -129,6 +131,86 @@ TEST_F(MonteCarloFitState, VelocityWithNoiseSolvedKeepsItsFitAndIterationsStandA
   EXPECT_LT(lower, sBest + 1e-4f) << summary;
   EXPECT_GT(upper, sBest - 1e-4f) << summary;
   ExpectFitKept(*x, before, chiBest);
+}
+
+// Absorbance scans 0.003 cm apart, read interpolated onto the 0.001 cm common grid: where the
+// signal bends sharply between two radii (the pile-up at the bottom), the loading and TI noise
+// solved on the grid carry a bias, in the fit and again in every iteration (the fit plus noise at
+// the scans' radii, read the same way). At low noise that bias is many standard errors: the report
+// says the mean stands off and names the reading, with its departure near the bottom. With the
+// fit window ending before the pile-up the same data say neither.
+TEST_F(MonteCarloFitState, AbsorbanceScansReadOnTheGridNameTheirBiasWhereTheSignalBends) {
+  const float r0 = 6.2f, dr = 0.003f, bottom = 7.2f;
+  const int npts = 333, nscans = 12;
+  const std::vector<double> times = Times(nscans, 300, 300);
+  W();
+  grid_ = Load(SEDVELOCITY, times, npts, r0, dr);
+  grid_->Meniscus = r0 - 0.01f;
+  grid_->Bottom = bottom;
+  SimulateOnGrid();
+  ASSERT_GT(grid_->ppAFit[nscans][npts], 5.0f * grid_->ppAFit[nscans][npts / 2]);  // the pile-up
+  const float noise = 0.0005f;
+  std::mt19937 gen(3);
+  std::normal_distribution<float> draw(0.0f, noise);
+  std::string names;
+  for (int k = 1; k <= nscans; ++k) {
+    const std::string name = "abs" + std::to_string(100 + k) + ".ra1";
+    Write(name, 'R', 50000, times[k - 1], npts, r0, dr, [&](float r) {
+      return 0.8f * grid_->ppAFit[k][static_cast<int>(std::lround((r - r0) / dr)) + 1] + draw(gen);
+    });
+    names += (k > 1 ? " " : "") + name;
+  }
+  CExperiment x;
+  x.ExperimentType = SEDVELOCITY;
+  ASSERT_TRUE(x.LoadVUZData(nullptr, dir_.c_str(), names.c_str()));
+  x.SetLoadDefaults();
+  x.Meniscus = grid_->Meniscus;
+  x.Bottom = bottom;
+  x.blocalFitTimeIndepNoise = true;
+  x.blocalFitRINoise = x.blocalAutoVaryBaseline = false;
+  x.ExperimentalNoise = noise;
+  // The iterations' noise that of the data (the residuals' rmsd holds the reading's misfit).
+  x.bUseMonteCarloResiduals = false;
+  x.bUseMonteCarloNoise = true;
+  x.MonteCarloNoise = noise;
+  Slot(x, 1);
+  CheckXpTypes();
+  bAutoVaryConc = true;
+  piVarySed[1] = 1;
+  const char* const reading = "xp #1 reads its scans interpolated onto a common grid of 0.001 cm";
+  struct Window {
+    float right;     // the fit window's right end
+    bool biased;     // the report names the reading's bias
+  };
+  for (const Window w : {Window{bottom - 0.005f, true}, Window{7.1f, false}}) {
+    SCOPED_TRACE("window to " + std::to_string(w.right));
+    Limit(x, r0 + 0.005f, w.right);
+    pfSed[1] = 0.95f * s;
+    const double chi = Fit();
+    EXPECT_EQ(chi > 3.0, w.biased) << "the reading's misfit, or none";
+    const float fit = pfSed[1];
+    const std::string summary = MonteCarlo(7);
+    const size_t at = summary.find(reading);
+    EXPECT_EQ(summary.find("standard errors of the mean") != std::string::npos, w.biased) << summary;
+    EXPECT_EQ(at != std::string::npos, w.biased) << summary;
+    if (!w.biased || at == std::string::npos) continue;
+    float departure = 0, radius = 0;
+    ASSERT_EQ(std::sscanf(summary.c_str() + summary.find("departs from itself by up to", at),
+                          "departs from itself by up to %f (%*f times the rmsd %*f) at %f", &departure, &radius),
+              2)
+        << summary;
+    EXPECT_GT(departure, 10 * noise) << summary;
+    EXPECT_GT(radius, bottom - 0.05f) << summary;
+    // The fit carries the bias the iterations add again: the value that made the data lies about
+    // as far on the fit's other side as their mean.
+    double mean = 0;
+    ASSERT_EQ(std::sscanf(summary.c_str() + summary.find("the iterations' mean "), "the iterations' mean %le", &mean),
+              1);
+    double lower = 0, upper = 0, sd = 0;
+    ASSERT_TRUE(Interval(summary, "s1", &lower, &upper, &sd)) << summary;
+    EXPECT_GT(std::fabs(fit - s), 3 * sd) << "a bias beyond the noise's spread";
+    EXPECT_LT(std::fabs(2.0 * fit - mean - s), 0.5 * std::fabs(fit - s)) << summary;
+  }
 }
 
 // Equilibrium: one species of M 50 000 at 12 000 rpm, M floated, loading and baseline solved,

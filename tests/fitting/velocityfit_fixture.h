@@ -120,6 +120,17 @@ class VelocityFitTest : public EvalTest {
   static double TrueTI(double r) { return 0.03 * std::cos(15.0 * r); }
   static double TrueRI(int k) { return 0.02 - 0.002 * k; }
 
+  // The species of s and D at unit loading simulated on the scans of grid_ (its ppAFit), no
+  // linear parameter solved.
+  void SimulateOnGrid() {
+    pfSed[1] = s;
+    pfDiffCoeff[1] = D;
+    NoAlgebOpt = true;
+    bAutoVaryConc = false;
+    grid_->RunSedimentation(nullptr);
+    NoAlgebOpt = false;
+  }
+
   // One species of known s, D and loading simulated on scans at `times` of `npts` points from
   // 6 cm to 7 cm, with TI, RI and Gaussian noise (its own per slot), written and loaded again
   // as experiment `slot` with its noise solved.
@@ -127,12 +138,7 @@ class VelocityFitTest : public EvalTest {
                                               int npts = 200, int slot = 1) {
     W();
     grid_ = Load(SEDVELOCITY, times, npts, 6.0f, 1.0f / npts);
-    pfSed[1] = s;
-    pfDiffCoeff[1] = D;
-    NoAlgebOpt = true;
-    bAutoVaryConc = false;
-    grid_->RunSedimentation(nullptr);
-    NoAlgebOpt = false;
+    SimulateOnGrid();
     EXPECT_GT(grid_->ppAFit[grid_->NFILES][npts - npts / 20], 0.5f);  // the plateau
     EXPECT_LT(grid_->ppAFit[grid_->NFILES][npts / 10], 0.01f);       // cleared behind the boundary
     std::mt19937 gen(6 + slot);
