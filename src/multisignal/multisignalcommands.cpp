@@ -7,6 +7,7 @@
 
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
+#include "fitting/fitkeeper.h"
 #include "fitting/montecarlo.h"
 #include "kit/numberprompt.h"
 #include "kit/cwinplot.h"
@@ -249,18 +250,24 @@ void ZEZIWindow::CmMCMCMonteCarlo() {
       plat::IDYES;
   plat::backend().setCursor(plat::Cursor::Wait);
   bMonteCarloForIntegration = true;
-  MCMCMonteCarloSw(this, nsims, P, smin, smax, path, withfile);
-  while (plat::MessageBox("other integration limits?", kMC, plat::MB_YESNO, false) == plat::IDYES) {
-    // A cancelled limit ends the command; the store stays for the next series to replace.
-    if (!AskNumberPair(NumberPrompt::SLimitNonNegative, &smin, &smax, smin, smax, "left integration limit (smin)",
-                       "right integration limit (smax)", kMC)) {
-      bMonteCarloForIntegration = false;
-      plat::backend().setCursor(plat::Cursor::Arrow);
-      return;
+  {
+    // The series and each report leave an iteration's distribution and fit curves in the result
+    // tables (and the progress drew over the result text): the fit is put back after each.
+    FitStateKeeper kept;
+    MCMCMonteCarloSw(this, nsims, P, smin, smax, path, withfile);
+    kept.Restore();
+    bool more = true;
+    while (more && plat::MessageBox("other integration limits?", kMC, plat::MB_YESNO, false) == plat::IDYES) {
+      // A cancelled limit ends the command; the store stays for the next series to replace.
+      more = AskNumberPair(NumberPrompt::SLimitNonNegative, &smin, &smax, smin, smax, "left integration limit (smin)",
+                           "right integration limit (smax)", kMC);
+      if (more) {
+        MCMCMonteCarloChangeIntegration(this, P, smin, smax);
+        kept.Restore();
+      }
     }
-    MCMCMonteCarloChangeIntegration(this, P, smin, smax);
+    if (more) MCMCCleanUpMonteCarloStore();
   }
-  MCMCCleanUpMonteCarloStore();
   bMonteCarloForIntegration = false;
   ExPaint();
   plat::backend().setCursor(plat::Cursor::Arrow);
