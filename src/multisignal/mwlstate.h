@@ -137,10 +137,12 @@ class CmwlXSet {
   void FloWriteResults();
   bool bFlo = false;  // a fluorescence set
 
-  // Monte Carlo of the fluorescence decomposition: set-up from the real data; one iteration on
-  // new synthetic data (false when its solve failed: the solution is then 0); the result step
-  // from a given solution[1..n] (false unless n is nMultiWLlist); restoring the measured data.
+  // Monte Carlo of the fluorescence decomposition: set-up from the real data; the decomposition
+  // of the measured data after the set-up (false when its solve failed); one iteration on new
+  // synthetic data (false when its solve failed: the solution is then 0); the result step from a
+  // given solution[1..n] (false unless n is nMultiWLlist); restoring the measured data.
   bool MonteCarloPrepareFloMCMCXSet(ZEZIWindow* pWind);
+  bool MonteCarloSolveMeasuredFloMCMCXSet();
   bool MonteCarloRunIterationFloMCMCXSet();
   bool MonteCarloCopyResultsOverFloMCMCXSet(int n, const double* solution);
   void MonteCarloCleanupFloMCMCXSet();
