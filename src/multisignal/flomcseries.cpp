@@ -266,18 +266,22 @@ std::string MCMCMonteCarloReport(float P, float smin, float smax) {
   if (m < 1) return {};
   std::vector<std::vector<float>> c(m + 1), w(m + 1);
   std::vector<std::string> labels(m + 1);
+  // The integrals of the decomposition in the result tables: c and sw of each fluorophore.
+  auto integrate = [&](std::vector<float>& integral, std::vector<float>& average) {
+    integral.assign(m + 1, 0.0f);
+    average.assign(m + 1, 0.0f);
+    std::vector<char*> names(std::max(m, iMaxExp) + 1, nullptr);
+    MCDContiIntegration(smin, smax, integral.data(), average.data(), names.data());
+    for (int j = 1; j <= m; ++j)
+      if (names[j]) labels[j] = names[j];
+    for (char* p : names) delete[] p;
+  };
   // The fit's integrals, from the decomposition the series started from.
-  std::vector<float> fitC, fitW;
+  std::vector<float> fitC, fitW, integral, average;
   CmwlXSet* set = ppmwlXSets[1];
   const bool withFit = static_cast<int>(fitSolution.size()) == nMClength + 1 &&
                        set->MonteCarloCopyResultsOverFloMCMCXSet(nMClength, fitSolution.data());
-  if (withFit) {
-    fitC.assign(std::max(m, iMaxExp) + 1, 0.0f);
-    fitW.assign(fitC.size(), 0.0f);
-    std::vector<char*> names(fitC.size(), nullptr);
-    MCDContiIntegration(smin, smax, fitC.data(), fitW.data(), names.data());
-    for (char* p : names) delete[] p;
-  }
+  if (withFit) integrate(fitC, fitW);
   int failed = 0;
   // Only the iterations that were run, and of those only the ones whose solve succeeded.
   for (int s = 1; s <= nMCcompletedSims; ++s) {
@@ -286,15 +290,11 @@ std::string MCMCMonteCarloReport(float P, float smin, float smax) {
       continue;
     }
     if (!set->MonteCarloCopyResultsOverFloMCMCXSet(nMClength, ppMCSolutionStore[s])) continue;
-    std::vector<float> integral(m + 1, 0.0f), average(m + 1, 0.0f);
-    std::vector<char*> names(std::max(m, iMaxExp) + 1, nullptr);
-    MCDContiIntegration(smin, smax, integral.data(), average.data(), names.data());
+    integrate(integral, average);
     for (int j = 1; j <= m; ++j) {
       c[j].push_back(integral[j]);
       w[j].push_back(average[j]);
-      if (names[j]) labels[j] = names[j];
     }
-    for (char* p : names) delete[] p;
   }
   std::snprintf(buf, sizeof buf, "Integral from %f to %f:\n\n", smin, smax);
   std::string text = buf;
