@@ -22,6 +22,7 @@
 #include "multisignal/mwlstate.h"
 #include "parameters/modelstate.h"
 #include "platform/ui/ui.h"
+#include "shell/clipboard.h"
 #include "shell/zeziwindow.h"
 
 namespace {
@@ -233,6 +234,13 @@ void ZEZIWindow::CmMCMCMonteCarlo() {
     return;
   }
   constexpr const char* kMC = "Monte Carlo for Distributions";
+  // The synthetic data are the fit plus noise of its rmsd: before a run there is neither.
+  for (int x = 1; ppAllExperiments && x <= iMaxExp; ++x)
+    if (const CExperiment* e = ppAllExperiments[x];
+        e && e->bIsActive && e->ExperimentType == SEDVELOCITY && NoFitYet(*e)) {
+      MessageBox("no fit yet: run the model or a fit first", kMC, plat::MB_OK);
+      return;
+    }
   int nsims = 100;
   float P = 0.68f, smin = 1, smax = 10;
   if (!AskCount(NumberPrompt::DistMonteCarloSimulations, &nsims, 100, "number of simulations", kMC)) return;
