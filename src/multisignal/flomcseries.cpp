@@ -376,6 +376,10 @@ std::string MCMCMonteCarloReport(float P, float smin, float smax) {
                   "noise; the fit of the measured data carries the same bias.\n",
                   used, resolved ? "confidence intervals are" : "standard deviations are those of");
     text += buf;
+    if (MCDWithTikhReg && (nMCDspecies1 > 0 || nMCDspecies2 > 0 || nMCDspecies3 > 0))
+      text += "The segments are regularised: each iteration smooths once more the regularised fit its synthetic "
+              "data are made from, which spreads amount from the peaks to their sides and between ranges of s, as "
+              "far as the regularisation smooths.\n";
   }
   // The result tables hold the fit again.
   if (withFit) set->MonteCarloCopyResultsOverFloMCMCXSet(nMClength, fitSolution.data());

@@ -125,6 +125,35 @@ TEST_F(FluorescenceSVMonteCarlo, ReportSaysWhereTheIterationsStandOffTheFit) {
   }
 }
 
+// A segment regularised at P 0.9 (one fluorophore, one species of 4 S between its points, noise
+// 0.01): every iteration smooths the smooth fit once more, and the amount near 4 S stands well
+// below the fit's; the report names the regularisation beside the non-negative solve.
+TEST_F(FluorescenceSVMonteCarlo, ARegularisedSegmentNamesItsBias) {
+  set_.IsActive[2] = false;
+  CExperiment& x = Signal(1, 0, 0, 6, 40);
+  Segment(1.0f, 8.0f, 12);
+  WithCont1Chroms[2] = WithCont1Chroms[3] = 0;
+  MultiWLExtCont1[1][1] = 1;
+  Species({}, {});
+  MakeScans(x, {4.0}, {{1, 0}}, {0.5});
+  SetRandomSeed(7);
+  for (int f = 1; f <= x.NFILES; ++f)
+    for (int i = 1; i <= x.NDAT[f]; ++i) x.ppAData[f][i] += static_cast<float>(gausdev(0.01));
+  x.MakeCommonDataAvgs();
+  x.MCDNormalEquationsNeedRecalc = true;
+  const float level = MCDWPval;
+  MCDWithTikhReg = true;
+  MCDWPval = 0.9f;
+  RunFloMultiContiDisc(nullptr);
+  x.locrmsd = 0.01;
+  const bool ran = MCMCMonteCarloDistributions(nullptr, 20, "", false);
+  const std::string text = ran ? MCMCMonteCarloReport(0.68f, 3.5f, 4.5f) : std::string();
+  MCDWPval = level;
+  ASSERT_TRUE(ran);
+  EXPECT_NE(text.find("the iterations' mean c stands "), std::string::npos) << text;
+  EXPECT_NE(text.find("The segments are regularised"), std::string::npos) << text;
+}
+
 TEST_F(FluorescenceSVMonteCarlo, OneFileWithALinePerIteration) {
   FittedPair(4, 30);
   ppAllExperiments[1]->locrmsd = 0.01;
