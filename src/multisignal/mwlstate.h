@@ -125,7 +125,8 @@ class CmwlXSet {
   // The decomposition of this set.
   void RunMultiWLXSet(ZEZIWindow* pWind);
   // The memory holding this set's decomposition: the discrete and segment concentrations, the
-  // solution of its global problem, its extinction scale and the total concentrations found.
+  // solution of its global problem, its extinction scale, the total concentrations found and the
+  // regularisation strength.
   void AddSolutionRegions(std::vector<std::pair<void*, std::size_t>>& r);
 
   // The fluorescence decomposition of this set (its one experiment in slot 1): the run, the

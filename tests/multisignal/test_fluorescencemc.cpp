@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "fitting/fitkeeper.h"
 #include "fluorescencefixture.h"
 #include "kit/gausdev.h"
 #include "multisignal/flomcseries.h"
@@ -127,7 +128,8 @@ TEST_F(FluorescenceSVMonteCarlo, ReportSaysWhereTheIterationsStandOffTheFit) {
 
 // A segment regularised at P 0.9 (one fluorophore, one species of 4 S between its points, noise
 // 0.01): every iteration smooths the smooth fit once more, and the amount near 4 S stands well
-// below the fit's; the report names the regularisation beside the non-negative solve.
+// below the fit's; the report names the regularisation beside the non-negative solve. The
+// regularisation strength of the fit is kept with it.
 TEST_F(FluorescenceSVMonteCarlo, ARegularisedSegmentNamesItsBias) {
   set_.IsActive[2] = false;
   CExperiment& x = Signal(1, 0, 0, 6, 40);
@@ -146,12 +148,21 @@ TEST_F(FluorescenceSVMonteCarlo, ARegularisedSegmentNamesItsBias) {
   MCDWPval = 0.9f;
   RunFloMultiContiDisc(nullptr);
   x.locrmsd = 0.01;
+  auto alpha = [] { return ppmwlXSets[1]->MultiWLalphaopt * ppmwlXSets[1]->MultiWLalphascale; };
+  const double fitted = alpha();
+  // The command keeps the fit across the series and its reports, the strength the result text
+  // shows among it: each iteration searched its own.
+  FitStateKeeper kept;
   const bool ran = MCMCMonteCarloDistributions(nullptr, 20, "", false);
   const std::string text = ran ? MCMCMonteCarloReport(0.68f, 3.5f, 4.5f) : std::string();
   MCDWPval = level;
   ASSERT_TRUE(ran);
   EXPECT_NE(text.find("the iterations' mean c stands "), std::string::npos) << text;
   EXPECT_NE(text.find("The segments are regularised"), std::string::npos) << text;
+  EXPECT_GT(fitted, 0.0);
+  EXPECT_NE(alpha(), fitted);
+  kept.Restore();
+  EXPECT_EQ(alpha(), fitted);
 }
 
 TEST_F(FluorescenceSVMonteCarlo, OneFileWithALinePerIteration) {
