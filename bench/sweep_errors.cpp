@@ -784,9 +784,9 @@ std::string FloCopyAnswers(const Setup& setup) {
 // template of eight scans in a run of their own, and 20 independent draws of the same. Fitted
 // with both s-values floated from 10 % off, the concentrations solved as the decomposition's
 // linear unknowns, or (`segment`) with one continuous segment of two components, each carrying
-// one fluorophore (1 to 10 S at 20 points, no regularisation), its frictional ratio floated from
-// 1.2; TI and RI noise solved algebraically where `tiri`.
-Setup FluorescenceCase(const fs::path& dir, bool tiri, bool segment = false) {
+// one fluorophore (1 to 10 S at 20 points, not regularised unless `regularised`: Tikhonov at P
+// 0.7), its frictional ratio floated from 1.2; TI and RI noise solved algebraically where `tiri`.
+Setup FluorescenceCase(const fs::path& dir, bool tiri, bool segment = false, bool regularised = false) {
   const int draws = 20;
   const std::string scans = WriteVelocityTemplate(dir, "template", 8);
   const std::string velocity = "menu \"Data/Load New Sedimentation Velocity Data\"\n";
@@ -812,7 +812,7 @@ Setup FluorescenceCase(const fs::path& dir, bool tiri, bool segment = false) {
     return f;
   };
   // The segment's fields: components 1 and 2 carrying fluorophore 1 and 2.
-  auto withSegment = [](const std::string& ff0, const char* floated) {
+  auto withSegment = [regularised](const std::string& ff0, const char* floated) {
     std::string d;
     auto field = [&](int id, const std::string& v) { d += " " + std::to_string(id) + "=" + v; };
     field(kMCDSegmentId[0], "1");
@@ -822,7 +822,8 @@ Setup FluorescenceCase(const fs::path& dir, bool tiri, bool segment = false) {
     field(kMCDLinearId[0], "1");
     field(kMCDFF0Id[0], ff0);
     field(kMCDFitFF0Id[0], floated);
-    field(kMWLTikhId, "0");
+    field(kMWLTikhId, regularised ? "1" : "0");
+    if (regularised) field(kMWLPvalId, "0.7");
     for (int sp = 0; sp < 3; ++sp) {
       field(kMWLSpectrumId[0][sp], sp < 2 ? "1" : "0");
       for (int f = 0; f < 3; ++f) field(kMWLContExtId[0][sp][f], sp == f ? "1" : "0");
@@ -954,6 +955,8 @@ const std::vector<Case>& Cases() {
        [](const fs::path& d) { return FluorescenceCase(d, true); }},
       {"fluorescence-detected velocity, continuous segment of two fluorophores, f/f0 floated",
        [](const fs::path& d) { return FluorescenceCase(d, false, true); }},
+      {"fluorescence-detected velocity, continuous segment of two fluorophores, f/f0 floated, regularised",
+       [](const fs::path& d) { return FluorescenceCase(d, false, true, true); }},
   };
   return cases;
 }
@@ -1272,8 +1275,12 @@ void FluorescenceMonteCarlo(const Setup& setup, const fs::path& work, const std:
   const bool sameTable = copied && before == after;
   const bool sameParams = dialogs.size() >= 3 && dialogs[dialogs.size() - 2] == dialogs[dialogs.size() - 1];
   const bool sameText = PictureTexts(dir / "before.svg") == PictureTexts(dir / "after.svg");
-  std::printf("  %-12s distribution %s, parameters %s, picture %s   %s / %s%s%s\n", "fluor. MC",
-              sameTable ? "same" : "CHANGED", sameParams ? "same" : "CHANGED", sameText ? "same" : "CHANGED",
+  // The offsets the program's own reports said.
+  int said = 0;
+  for (std::size_t from = 0; (from = transcript.find("the iterations' mean ", from)) != std::string::npos; ++from)
+    said += transcript.compare(transcript.find(' ', from + 21), 8, " stands ") == 0;
+  std::printf("  %-12s distribution %s, parameters %s, picture %s, %d offsets said   %s / %s%s%s\n", "fluor. MC",
+              sameTable ? "same" : "CHANGED", sameParams ? "same" : "CHANGED", sameText ? "same" : "CHANGED", said,
               Ratio(RedChiSquare(dir / "run.svg"), fit).c_str(), Ratio(RedChiSquare(dir / "refit.svg"), fit).c_str(),
               ok ? "" : ("  (the run failed: " + FirstLine(dir / "errors.txt") + ")").c_str(),
               okD ? "" : ("  (the draws' run failed: " + FirstLine(dd / "errors.txt") + ")").c_str());
