@@ -12,6 +12,11 @@
 //           parameter searched
 //   run     reduced chi-square of the Global Run after the analysis over the fit's (1: same)
 //   refit   reduced chi-square of the refit after the analysis over the fit's
+// The fluorescence model's cases run its own Monte Carlo (command 1081) too, in a run of its own,
+// with a line per s range (and fluorophore of a segment): the spread of the integrated
+// concentration over the iterations over its spread over independent noise draws solved at the
+// fit's nonlinear parameters (0.5 .. 2 is sound), and the mean against the fit's integral as
+// above; then whether the distribution, the parameters and the picture are as before it.
 // Not a test (no test runs it): built on demand and run by hand (about a minute),
 //   cmake --build build -j4 --target sweep_errors talvorn && build/sweep_errors [CASE...]
 // with the program `talvorn` beside it and the example at ../examples/two-species. A case that
@@ -37,6 +42,7 @@
 #include "datafiles/isofiles.h"
 #include "datafiles/itcfiles.h"
 #include "datafiles/xladat.h"
+#include "resources/flotemplates.h"
 #include "resources/globaltemplates.h"
 #include "resources/mwltemplates.h"
 
@@ -58,6 +64,14 @@ struct Setup {
   std::string searched;  // the searched parameter's label as the reports name it
   double width = 5;      // the search's range: this many scaled covariance errors either side
   std::string fit;       // script lines answering the questions of each run, fit and covariance
+  // The fluorescence model's own Monte Carlo (command 1081), run after the fit on the s ranges
+  // given, and its comparison: the integrals' scatter over independent noise draws, each its own
+  // experiment, solved by a Global Run in a run of their own (`drawsLoad`; @FF0@ stands for the
+  // fit's frictional ratio). The model's discrete species and the fluorophores (ranks) of its
+  // one continuous segment (0: none).
+  std::vector<std::pair<double, double>> floRanges;
+  std::string drawsLoad;
+  int draws = 0, floDiscrete = 0, floRanks = 0;
 };
 
 // Of several experiments, the search offers each one's parameters in turn: none is changed.
@@ -762,13 +776,13 @@ Setup DLSCase(const fs::path& dir) {
   return out;
 }
 
-// Three absorbance scans of a plain boundary (60 points from 6.015 cm, 600 s apart) named
+// Absorbance scans (three unless said) of a plain boundary (60 points from 6.015 cm, 600 s apart) named
 // <tag>1..3.RA1 in `dir`, as the generator's template: their names, quoted, each after a blank.
-std::string WriteVelocityTemplate(const fs::path& dir, const std::string& tag) {
+std::string WriteVelocityTemplate(const fs::path& dir, const std::string& tag, int nscans = 3) {
   std::string scans;
   const int ndat = 60;
   std::vector<float> r(ndat + 1), a(ndat + 1);
-  for (int s = 1; s <= 3; ++s) {
+  for (int s = 1; s <= nscans; ++s) {
     for (int i = 1; i <= ndat; ++i) {
       r[i] = 6.0f + 0.015f * i;
       a[i] = (r[i] > 6.1f + 0.1f * s) ? 0.8f : 0.05f;
@@ -950,6 +964,136 @@ Setup IsodesmicCase(const fs::path& dir) {
   return out;
 }
 
+// The fluorescence model's dialog (1021): fluorophore 1 (brightness 1, 3.6/h to 0.5) and 2
+// (0.7, 0.4/h to 1), no cone shadow, no blur, no segments but those `segment` turns on; the
+// species given as (index, s, M, fluorophore carried, s floated), the others unchecked.
+struct FloSpecies {
+  int index;
+  double s, mass;
+  int fluorophore;
+  bool floated;
+};
+std::string FloDialog(const std::vector<FloSpecies>& species, const std::string& segment = "") {
+  std::string d = "dialog 1021";
+  auto field = [&](int id, const std::string& v) { d += " " + std::to_string(id) + "=" + v; };
+  for (int seg = 0; seg < 3; ++seg) field(kMCDSegmentId[seg], "0");
+  d += segment;
+  field(FloActiveId(0), "1");
+  field(FloCoefficientId(0), "1");
+  field(FloRateId(0), "3.6");
+  field(kFloSteadyStateId[0], "0.5");
+  field(FloActiveId(1), "1");
+  field(FloCoefficientId(1), "0.7");
+  field(FloRateId(1), "0.4");
+  field(kFloSteadyStateId[1], "1");
+  field(FloActiveId(2), "0");
+  field(kFloConeId, "0");
+  field(kFloConvolutionId, "0");
+  for (int k = 0; k < 4; ++k) {
+    field(MWLExistId(k), "0");
+    for (int f = 0; f < 3; ++f) field(MWLDiscExtId(k, f), "0");
+  }
+  for (const FloSpecies& sp : species) {
+    field(MWLExistId(sp.index), "1");
+    field(MWLSId(sp.index), std::to_string(sp.s));
+    field(MWLMassId(sp.index), std::to_string(sp.mass));
+    field(MWLFitSId(sp.index), sp.floated ? "1" : "0");
+    field(MWLFitMId(sp.index), "0");
+    field(MWLDiscExtId(sp.index, sp.fluorophore), "1");
+  }
+  return d + " press 1\n";
+}
+
+// The answers of "Copy Distribution Table" (command 274) that copy the model's discrete species
+// and then its segment's distribution of each fluorophore, one table each.
+std::string FloCopyAnswers(const Setup& setup) {
+  std::string s = setup.floDiscrete > 0 ? "messagebox Yes match \"copy discrete species to clipboard?\"\n" : "";
+  if (setup.floRanks > 0) s += "messagebox Yes match \"copy continuous segment 1 to clipboard?\"\n";
+  for (int j = 1; j <= setup.floRanks; ++j) s += "input " + std::to_string(j) + " match \"WL or Chromophore #\"\n";
+  return s + "command 274\n";
+}
+
+// Fluorescence-detected velocity: two species (3 S, 40 kDa at 1 carrying fluorophore 1; 6 S,
+// 120 kDa at 0.5 carrying fluorophore 2) in eight scans 600 s apart at 50 krpm, made by the
+// model's own simulation (a Global Run with a lone species 4 switches it on) with noise 0.01 on a
+// template of eight scans in a run of their own, and 20 independent draws of the same. Fitted
+// with both s-values floated from 10 % off, the concentrations solved as the decomposition's
+// linear unknowns, or (`segment`) with one continuous segment of two components, each carrying
+// one fluorophore (1 to 10 S at 20 points, not regularised unless `regularised`: Tikhonov at P
+// 0.7), its frictional ratio floated from 1.2; TI and RI noise solved algebraically where `tiri`.
+Setup FluorescenceCase(const fs::path& dir, bool tiri, bool segment = false, bool regularised = false) {
+  const int draws = 20;
+  const std::string scans = WriteVelocityTemplate(dir, "template", 8);
+  const std::string velocity = "menu \"Data/Load New Sedimentation Velocity Data\"\n";
+  const std::string cell = std::string("\ninput 1 match \"LOAD FILES\"\ndialog 399 469=5.95 470=7.0 463=0 464=") +
+                           (tiri ? "1" : "0") + " 465=" + (tiri ? "1" : "0") + " 471=0.01 press 1\n";
+  const std::string vbar = "input 0.73 match \"global vbar\"\n";
+  const std::vector<FloSpecies> truth = {{0, 3.0, 40000, 0, false}, {1, 6.0, 120000, 1, false}};
+  // Species 4 alone switches Global Run to the simulation; the two species read back from the
+  // parameter file are then simulated, the data first and then each independent draw.
+  auto simulate = [&](const fs::path& folder, int seed) {
+    fs::create_directories(folder);
+    return "seed " + std::to_string(seed) +
+           "\ninput 1 match \"conc #1:\"\ninput 0.5 match \"conc #2:\"\ninput 0.01 match \"noise\"\nsave \"" +
+           (folder / "generated").string() + "\" match \"save generated data in\"\ncommand 213\n";
+  };
+  auto files = [](const fs::path& folder) {
+    std::string f;
+    for (int a = 1; a <= 8; ++a) {
+      char name[32];
+      std::snprintf(name, sizeof name, "%05d.F00", a);
+      f += " \"" + (folder / name).string() + "\"";
+    }
+    return f;
+  };
+  // The segment's fields: components 1 and 2 carrying fluorophore 1 and 2.
+  auto withSegment = [regularised](const std::string& ff0, const char* floated) {
+    std::string d;
+    auto field = [&](int id, const std::string& v) { d += " " + std::to_string(id) + "=" + v; };
+    field(kMCDSegmentId[0], "1");
+    field(kMCDResolutionId[0], "20");
+    field(kMCDSminId[0], "1");
+    field(kMCDSmaxId[0], "10");
+    field(kMCDLinearId[0], "1");
+    field(kMCDFF0Id[0], ff0);
+    field(kMCDFitFF0Id[0], floated);
+    field(kMWLTikhId, regularised ? "1" : "0");
+    if (regularised) field(kMWLPvalId, "0.7");
+    for (int sp = 0; sp < 3; ++sp) {
+      field(kMWLSpectrumId[0][sp], sp < 2 ? "1" : "0");
+      for (int f = 0; f < 3; ++f) field(kMWLContExtId[0][sp][f], sp == f ? "1" : "0");
+    }
+    return d;
+  };
+  Setup out;
+  out.prepare = "open" + scans + cell + vbar + "save \"" + (dir / "t.xp").string() + "\"\n" + velocity +
+                "command 1022\n" + FloDialog(truth) + "command 212\ncommand 715\n" +
+                FloDialog({{3, 5.0, 80000, 0, false}}) +
+                "messagebox Yes match \"simulate?\"\ncommand 212\ndialog 1021 press 2\ncommand 716\n" +
+                simulate(dir / "gen", 1);
+  for (int k = 1; k <= draws; ++k) out.prepare += simulate(dir / "draws" / std::to_string(k), 100 + k);
+  out.load = "open" + files(dir / "gen") + cell + vbar + "save \"" + (dir / "f.xp").string() + "\"\n" + velocity +
+             "command 1022\n" +
+             (segment ? FloDialog({}, withSegment("1.2", "1"))
+                      : FloDialog({{0, 2.7, 40000, 0, true}, {1, 6.6, 120000, 1, true}})) +
+             "command 212\n";
+  out.uncheck = "dialog 1021 " + std::to_string(segment ? kMCDFitFF0Id[0] : MWLFitSId(0)) + "=0\ndialog 399\n";
+  out.searched = segment ? "MCDff01" : "MCDglobS1";
+  out.width = tiri ? 40 : 5;  // the interval counts the noise parameters solved algebraically
+  out.floRanges = {{1, 4.5}, {4.5, 10}};
+  out.floDiscrete = segment ? 0 : 2;
+  out.floRanks = segment ? 2 : 0;
+  out.draws = draws;
+  for (int k = 1; k <= draws; ++k)
+    out.drawsLoad += "open" + files(dir / "draws" / std::to_string(k)) + cell + (k == 1 ? vbar : "") + "save \"" +
+                     (dir / ("d" + std::to_string(k) + ".xp")).string() + "\"\n" + velocity;
+  out.drawsLoad += "command 1022\n" + (segment ? FloDialog({}, withSegment("@FF0@", "0")) : FloDialog(truth)) +
+                   "command 212\ncommand 213\n";
+  for (int k = 1; k <= draws; ++k)
+    out.drawsLoad += "input " + std::to_string(k) + " match \"Multi-WL Set #\"\n" + FloCopyAnswers(out);
+  return out;
+}
+
 // The example fitted by Marquardt-Levenberg.
 Setup ExampleMLCase(const fs::path& dir) {
   Setup out = ExampleCase(dir);
@@ -1050,6 +1194,14 @@ const std::vector<Case>& Cases() {
       {"ternary: two-site competition of B and C for A, isotherms from sedimentation (s_w)",
        TwoSiteCompetitionForACase},
       {"quaternary ring A-B-C-D, isotherms from sedimentation (s_w)", QuadRingCase},
+      {"fluorescence-detected velocity, two species, s floated",
+       [](const fs::path& d) { return FluorescenceCase(d, false); }},
+      {"fluorescence-detected velocity, two species, s floated, TI and RI noise",
+       [](const fs::path& d) { return FluorescenceCase(d, true); }},
+      {"fluorescence-detected velocity, continuous segment of two fluorophores, f/f0 floated",
+       [](const fs::path& d) { return FluorescenceCase(d, false, true); }},
+      {"fluorescence-detected velocity, continuous segment of two fluorophores, f/f0 floated, regularised",
+       [](const fs::path& d) { return FluorescenceCase(d, false, true, true); }},
   };
   return cases;
 }
@@ -1194,6 +1346,191 @@ std::string Ratio(double a, double b) {
   return buf;
 }
 
+// The rows (s and c) of the next "Copy Distribution Table" line of the transcript from `*from`
+// on (empty when none, and *from then npos), *from moved past it.
+std::vector<std::pair<double, double>> CopiedTable(const std::string& transcript, std::size_t* from) {
+  std::vector<std::pair<double, double>> rows;
+  const std::size_t at = transcript.find("clipboard\t\t", *from);
+  if (at == std::string::npos) {
+    *from = std::string::npos;
+    return rows;
+  }
+  const std::size_t end = transcript.find('\n', at);
+  std::string text = transcript.substr(at + 11, end - at - 11);
+  for (std::size_t nl; (nl = text.find("\\n")) != std::string::npos;) {
+    double sv = 0, m = 0, conc = 0;
+    if (std::sscanf(text.substr(0, nl).c_str(), "%lf %lf %lf", &sv, &m, &conc) == 3) rows.push_back({sv, conc});
+    text.erase(0, nl + 2);
+  }
+  *from = end;
+  return rows;
+}
+
+// A fluorescence decomposition as copied: the discrete species, then the segment's distribution
+// of each fluorophore.
+struct FloTables {
+  std::vector<std::pair<double, double>> disc;
+  std::vector<std::vector<std::pair<double, double>>> seg;
+  bool operator==(const FloTables& o) const { return disc == o.disc && seg == o.seg; }
+};
+// The next decomposition copied in the transcript (false when it is not all there).
+bool CopiedFlo(const Setup& setup, const std::string& transcript, std::size_t* from, FloTables* t) {
+  *t = FloTables{};
+  if (setup.floDiscrete > 0) t->disc = CopiedTable(transcript, from);
+  for (int j = 1; j <= setup.floRanks && *from != std::string::npos; ++j) t->seg.push_back(CopiedTable(transcript, from));
+  return *from != std::string::npos && (setup.floDiscrete == 0 || !t->disc.empty()) &&
+         static_cast<int>(t->seg.size()) == setup.floRanks;
+}
+// The same decomposition with the values of a solution vector in the order of the unknowns
+// (the discrete species, then each fluorophore's segment points).
+FloTables FromSolution(const FloTables& like, const std::vector<double>& v) {
+  FloTables t = like;
+  std::size_t u = 0;
+  for (auto& row : t.disc) row.second = u < v.size() ? v[u++] : NAN;
+  for (auto& seg : t.seg)
+    for (auto& row : seg) row.second = u < v.size() ? v[u++] : NAN;
+  return t;
+}
+// What the program's integration gives fluorophore j (1..): the discrete species in the range
+// and the fluorophore's segment points in it.
+double Integral(const FloTables& t, int j, std::pair<double, double> range) {
+  double sum = 0;
+  auto add = [&](const std::vector<std::pair<double, double>>& rows) {
+    for (const auto& [sv, conc] : rows)
+      if (sv >= range.first && sv <= range.second) sum += conc;
+  };
+  add(t.disc);
+  if (j >= 1 && j <= static_cast<int>(t.seg.size())) add(t.seg[j - 1]);
+  return sum;
+}
+
+// The texts of a picture (the result text among them).
+std::vector<std::string> PictureTexts(const fs::path& svg) {
+  std::vector<std::string> out;
+  const std::string t = ReadAll(svg);
+  for (std::size_t at = 0; (at = t.find("<text", at)) != std::string::npos;) {
+    const std::size_t open = t.find('>', at), close = t.find("</text>", at);
+    if (open == std::string::npos || close == std::string::npos) break;
+    out.push_back(t.substr(open + 1, close - open - 1));
+    at = close;
+  }
+  return out;
+}
+
+// The fields of each fluorescence parameter dialog shown in the transcript.
+std::vector<std::string> FloDialogs(const std::string& transcript) {
+  std::vector<std::string> out;
+  for (std::size_t at = 0; (at = transcript.find("dialog\tParameters for Fluorescence", at)) != std::string::npos;) {
+    const std::size_t tab = transcript.find('\t', at + 7), end = transcript.find('\n', at);
+    out.push_back(transcript.substr(tab + 1, transcript.rfind('\t', end) - tab - 1));
+    at = end;
+  }
+  return out;
+}
+
+double MeanOf(const std::vector<double>& x) {
+  double sum = 0;
+  for (double v : x) sum += v;
+  return x.empty() ? NAN : sum / x.size();
+}
+double SDOf(const std::vector<double>& x) {
+  const double m = MeanOf(x);
+  double ss = 0;
+  for (double v : x) ss += (v - m) * (v - m);
+  return x.size() < 2 ? NAN : std::sqrt(ss / (x.size() - 1));
+}
+
+// The fluorescence model's own Monte Carlo (40 iterations, each iteration's solution written to
+// its file) run by script after the fit, with a report per s range; the state before and after
+// it; and the independent draws solved at the fit's nonlinear parameters held (the true s-values;
+// the fit's frictional ratio). Per range and fluorophore: spread, the SD of the iterations'
+// integral over the SD of the same integral over the draws (sound 0.5..2); mean, the iterations'
+// mean integral from the fit's, in standard errors of the mean (within 3 sound); then whether the
+// distribution, the parameters and floats, and the picture (the result text) are as the fit left
+// them, and run/refit after the command.
+void FluorescenceMonteCarlo(const Setup& setup, const fs::path& work, const std::string& config, double fit) {
+  const int iterations = 40;
+  const fs::path dir = work / "floMC";
+  fs::create_directories(dir);
+  const std::string copy = FloCopyAnswers(setup);
+  const std::string show = "dialog 1021 press 2\ncommand 212\n";
+  std::string mc = "input " + std::to_string(iterations) +
+                   " match \"number of simulations\"\ninput 0.68 match \"confidence level\"\n";
+  for (std::size_t r = 0; r < setup.floRanges.size(); ++r) {
+    mc += (r == 0 ? "" : "messagebox Yes match \"other integration limits?\"\n");
+    mc += "input " + std::to_string(setup.floRanges[r].first) + " match \"left integration limit\"\ninput " +
+          std::to_string(setup.floRanges[r].second) + " match \"right integration limit\"\n";
+    if (r == 0)
+      mc += "save \"" + (dir / "mc").string() +
+            "\" match \"select directory\"\nmessagebox Yes match \"write distribution to file at each iteration?\"\n";
+    mc += "messagebox OK match \"Integral from\"\n";
+  }
+  mc += "messagebox No match \"other integration limits?\"\ncommand 1081\n";
+  const std::string script = setup.load + "seed 1\ncommand 215\npicture \"" + (dir / "before.svg").string() + "\"\n" +
+                             copy + show + mc + "picture \"" + (dir / "after.svg").string() + "\"\n" + copy + show +
+                             "command 213\npicture \"" + (dir / "run.svg").string() + "\"\ncommand 215\npicture \"" +
+                             (dir / "refit.svg").string() + "\"\n";
+  const bool ok = RunScript(dir, script, config, Home(work, "homeC"));
+  const std::string transcript = ReadAll(dir / "transcript.txt");
+  std::size_t at = 0;
+  FloTables before, after;
+  const bool copied = CopiedFlo(setup, transcript, &at, &before) && CopiedFlo(setup, transcript, &at, &after);
+  const std::vector<std::string> dialogs = FloDialogs(transcript);
+  // The independent draws, each its own experiment and set, at the fit's frictional ratio.
+  std::string draws = setup.drawsLoad;
+  if (const std::size_t ff0 = draws.find("@FF0@"); ff0 != std::string::npos) {
+    const std::string key = " " + std::to_string(kMCDFF0Id[0]) + "=";
+    const std::size_t v = dialogs.empty() ? std::string::npos : dialogs.back().find(key);
+    draws.replace(ff0, 5, v == std::string::npos ? "1.2" : std::to_string(std::atof(dialogs.back().c_str() + v + key.size())));
+  }
+  const fs::path dd = work / "draws";
+  fs::create_directories(dd);
+  const bool okD = RunScript(dd, draws, config, Home(work, "homeD"));
+  const std::string drawn = ReadAll(dd / "transcript.txt");
+  std::vector<FloTables> drawTables;
+  for (std::size_t from = 0;;) {
+    FloTables t;
+    if (!CopiedFlo(setup, drawn, &from, &t)) break;
+    drawTables.push_back(t);
+  }
+  // The iterations' solutions.
+  std::vector<FloTables> iterated;
+  std::ifstream in(dir / "mc_MC0.dat");
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t colon = line.find("): ");
+    if (colon == std::string::npos) continue;
+    std::istringstream l(line.substr(colon + 3));
+    std::vector<double> v;
+    for (double x; l >> x;) v.push_back(x);
+    iterated.push_back(FromSolution(before, v));
+  }
+  for (const auto& range : setup.floRanges)
+    for (int j = 1; j <= std::max(1, setup.floRanks); ++j) {
+      std::vector<double> x, d;
+      for (const FloTables& t : iterated) x.push_back(Integral(t, j, range));
+      for (const FloTables& t : drawTables) d.push_back(Integral(t, j, range));
+      const double mean = MeanOf(x), sd = SDOf(x), fitted = Integral(before, j, range);
+      char label[64], spread[64];
+      std::snprintf(label, sizeof label, "c%s(%g..%g S)", setup.floRanks > 0 ? std::to_string(j).c_str() : "",
+                    range.first, range.second);
+      std::snprintf(spread, sizeof spread, "spread/draws %.3g", SDOf(d) / sd > 0 ? sd / SDOf(d) : NAN);
+      std::printf("  %-12s %-28s %-8.3g (%zu iterations, %zu draws; fit %.6g, mean %.6g)\n", label, spread,
+                  std::fabs(mean - fitted) / (sd / std::sqrt(x.size())), x.size(), d.size(), fitted, mean);
+    }
+  const bool sameTable = copied && before == after;
+  const bool sameParams = dialogs.size() >= 3 && dialogs[dialogs.size() - 2] == dialogs[dialogs.size() - 1];
+  const bool sameText = PictureTexts(dir / "before.svg") == PictureTexts(dir / "after.svg");
+  // The offsets the program's own reports said.
+  int said = 0;
+  for (std::size_t from = 0; (from = transcript.find("the iterations' mean ", from)) != std::string::npos; ++from)
+    said += transcript.compare(transcript.find(' ', from + 21), 8, " stands ") == 0;
+  std::printf("  %-12s distribution %s, parameters %s, picture %s, %d offsets said   %s / %s%s%s\n", "fluor. MC",
+              sameTable ? "same" : "CHANGED", sameParams ? "same" : "CHANGED", sameText ? "same" : "CHANGED", said,
+              Ratio(RedChiSquare(dir / "run.svg"), fit).c_str(), Ratio(RedChiSquare(dir / "refit.svg"), fit).c_str(),
+              ok ? "" : ("  (the run failed: " + FirstLine(dir / "errors.txt") + ")").c_str(),
+              okD ? "" : ("  (the draws' run failed: " + FirstLine(dd / "errors.txt") + ")").c_str());
+}
+
 void Sweep(const Case& c, const fs::path& root) {
   const fs::path work = root / std::to_string(std::hash<std::string>{}(c.name) % 100000);
   fs::remove_all(work);
@@ -1299,6 +1636,7 @@ void Sweep(const Case& c, const fs::path& root) {
                 "", mcReport.substr(at + 20, mcReport.find(" in scan", at) - at - 20).c_str());
   if (mcReport.find("solved non-negative in every fit") != std::string::npos)
     std::printf("  %-12s the cause it names: the non-negative solve of the distribution\n", "");
+  if (setup.draws > 0) FluorescenceMonteCarlo(setup, work, setup.config, fit);
 
   // The confidence search in a run of its own, over the scaled covariance error's range.
   const Param* p = nullptr;

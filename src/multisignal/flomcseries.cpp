@@ -42,6 +42,9 @@ std::vector<double> storeBlock;
 std::vector<double*> storeRows;
 std::vector<double> ssrStore;
 std::unique_ptr<bool[]> failedFlags;
+// The decomposition of the measured data the series started from ([1..nMClength]; empty when
+// none was solved): what the report measures the iterations against and leaves in the tables.
+std::vector<double> fitSolution;
 bool withFile = false;
 ZEZIWindow* seriesWindow = nullptr;
 std::unique_ptr<CProgressLine> seriesProgress;
@@ -76,6 +79,7 @@ void MCMCCleanUpMonteCarloStore() {
   storeRows.clear();
   ssrStore.clear();
   failedFlags.reset();
+  fitSolution.clear();
   hMonteCarloArray = nullptr;
   ppMCSolutionStore = nullptr;
   pMCSSRStore = nullptr;
@@ -182,6 +186,13 @@ bool MCMCMonteCarloDistributions(ZEZIWindow* pWind, int nsims, const char* path,
     MCMCCleanUpMonteCarloIterations(pWind);
     return false;
   }
+  // The measured data's own decomposition (the bases and normal equations just built from them).
+  if (CmwlXSet* set = ppmwlXSets[1]) {
+    if (set->MonteCarloSolveMeasuredFloMCMCXSet() &&
+        static_cast<int>(set->MultiWLpNormalEquationsSolution.size()) > nMClength)
+      fitSolution.assign(set->MultiWLpNormalEquationsSolution.begin(),
+                         set->MultiWLpNormalEquationsSolution.begin() + nMClength + 1);
+  }
   bInMonteCarloProc = true;
   MCJUMPOUT = false;
   for (int s = 1; s <= nsims; ++s) {
@@ -255,6 +266,22 @@ std::string MCMCMonteCarloReport(float P, float smin, float smax) {
   if (m < 1) return {};
   std::vector<std::vector<float>> c(m + 1), w(m + 1);
   std::vector<std::string> labels(m + 1);
+  // The integrals of the decomposition in the result tables: c and sw of each fluorophore.
+  auto integrate = [&](std::vector<float>& integral, std::vector<float>& average) {
+    integral.assign(m + 1, 0.0f);
+    average.assign(m + 1, 0.0f);
+    std::vector<char*> names(std::max(m, iMaxExp) + 1, nullptr);
+    MCDContiIntegration(smin, smax, integral.data(), average.data(), names.data());
+    for (int j = 1; j <= m; ++j)
+      if (names[j]) labels[j] = names[j];
+    for (char* p : names) delete[] p;
+  };
+  // The fit's integrals, from the decomposition the series started from.
+  std::vector<float> fitC, fitW, integral, average;
+  CmwlXSet* set = ppmwlXSets[1];
+  const bool withFit = static_cast<int>(fitSolution.size()) == nMClength + 1 &&
+                       set->MonteCarloCopyResultsOverFloMCMCXSet(nMClength, fitSolution.data());
+  if (withFit) integrate(fitC, fitW);
   int failed = 0;
   // Only the iterations that were run, and of those only the ones whose solve succeeded.
   for (int s = 1; s <= nMCcompletedSims; ++s) {
@@ -262,16 +289,12 @@ std::string MCMCMonteCarloReport(float P, float smin, float smax) {
       ++failed;
       continue;
     }
-    if (!ppmwlXSets[1]->MonteCarloCopyResultsOverFloMCMCXSet(nMClength, ppMCSolutionStore[s])) continue;
-    std::vector<float> integral(m + 1, 0.0f), average(m + 1, 0.0f);
-    std::vector<char*> names(std::max(m, iMaxExp) + 1, nullptr);
-    MCDContiIntegration(smin, smax, integral.data(), average.data(), names.data());
+    if (!set->MonteCarloCopyResultsOverFloMCMCXSet(nMClength, ppMCSolutionStore[s])) continue;
+    integrate(integral, average);
     for (int j = 1; j <= m; ++j) {
       c[j].push_back(integral[j]);
       w[j].push_back(average[j]);
-      if (names[j]) labels[j] = names[j];
     }
-    for (char* p : names) delete[] p;
   }
   std::snprintf(buf, sizeof buf, "Integral from %f to %f:\n\n", smin, smax);
   std::string text = buf;
@@ -299,23 +322,67 @@ std::string MCMCMonteCarloReport(float P, float smin, float smax) {
     text += buf;
   }
   if (nMCcompletedSims < nMonteCarloTotalSims || failed > 0 || !resolved) text += "\n";
+  // The iterations' means of sw and c against the fit's, as the other Monte Carlo tests them.
+  std::vector<MonteCarloMeanOffset> offsets;
+  if (withFit && used > 2) {
+    std::vector<std::vector<float>> rows(used + 1, std::vector<float>(2 * m + 1, 0.0f));
+    std::vector<float*> store(used + 1, nullptr);
+    std::vector<float> best(2 * m + 1, 0.0f);
+    for (int j = 1; j <= m; ++j) {
+      for (int k = 1; k <= used; ++k) rows[k][2 * j - 1] = w[j][k - 1], rows[k][2 * j] = c[j][k - 1];
+      best[2 * j - 1] = fitW[j];
+      best[2 * j] = fitC[j];
+    }
+    for (int k = 1; k <= used; ++k) store[k] = rows[k].data();
+    offsets = MonteCarloMeanOffsets(store.data(), used, 2 * m, best);
+  }
+  int off = 0;
+  auto offLine = [&](int entry, const char* what, float fit) {
+    if (offsets.empty() || !offsets[entry].off) return std::string();
+    const MonteCarloMeanOffset& o = offsets[entry];
+    ++off;
+    std::snprintf(buf, sizeof buf,
+                  "  the iterations' mean %s stands %.1f standard errors of the mean (%.2f standard deviations) %s "
+                  "the fit's %.6f\n",
+                  what, std::fabs(o.t), o.sd > 0 ? std::fabs(o.mean - fit) / o.sd : HUGE_VAL,
+                  o.mean > fit ? "above" : "below", fit);
+    return std::string(buf);
+  };
   for (int j = 1; j <= m; ++j) {
     const Summary sw = Summarise(w[j], P);
     const Summary sc = Summarise(c[j], P);
     if (!resolved) {
       std::snprintf(buf, sizeof buf,
-                    "%s:\n\taverage sw = %.6f\n(simple stddev of all values = %.6f)\naverage c = %.4f\n\n",
+                    "%s:\n\taverage sw = %.6f\n(simple stddev of all values = %.6f)\naverage c = %.4f\n",
                     labels[j].c_str(), sw.mean, sw.sd, sc.mean);
-      text += buf;
-      continue;
+    } else {
+      std::snprintf(buf, sizeof buf,
+                    "%s:\n\taverage sw = %.6f\n %.2f%% confidence interval from %.6f to %.6f\n(simple stddev of "
+                    "all values = %.6f, assuming Gaussian distributed error)\naverage c = %.4f, confidence interval "
+                    "from %.6f to %.6f\n",
+                    labels[j].c_str(), sw.mean, P, sw.lower, sw.upper, sw.sd, sc.mean, sc.lower, sc.upper);
     }
-    std::snprintf(buf, sizeof buf,
-                  "%s:\n\taverage sw = %.6f\n %.2f%% confidence interval from %.6f to %.6f\n(simple stddev of all "
-                  "values = %.6f, assuming Gaussian distributed error)\naverage c = %.4f, confidence interval from "
-                  "%.6f to %.6f\n\n",
-                  labels[j].c_str(), sw.mean, P, sw.lower, sw.upper, sw.sd, sc.mean, sc.lower, sc.upper);
     text += buf;
+    if (withFit) text += offLine(2 * j - 1, "sw", fitW[j]) + offLine(2 * j, "c", fitC[j]);
+    text += "\n";
   }
+  if (off > 0) {
+    std::snprintf(buf, sizeof buf,
+                  "the iterations' mean stands off the fit beyond chance (a t test of the mean of the %d "
+                  "iterations, which a sound fit fails in at most one report in a thousand): a bias of the method, "
+                  "or a fit not at its optimum; the %s the iterations' own, not centred on the fit.\nThe amounts "
+                  "are solved non-negative in every iteration: each takes up part of its noise as amounts where the "
+                  "fit has none or little, which moves amount and sw between ranges of s, in proportion to the "
+                  "noise; the fit of the measured data carries the same bias.\n",
+                  used, resolved ? "confidence intervals are" : "standard deviations are those of");
+    text += buf;
+    if (MCDWithTikhReg && (nMCDspecies1 > 0 || nMCDspecies2 > 0 || nMCDspecies3 > 0))
+      text += "The segments are regularised: each iteration smooths once more the regularised fit its synthetic "
+              "data are made from, which spreads amount from the peaks to their sides and between ranges of s, as "
+              "far as the regularisation smooths.\n";
+  }
+  // The result tables hold the fit again.
+  if (withFit) set->MonteCarloCopyResultsOverFloMCMCXSet(nMClength, fitSolution.data());
   if (text.size() > 10000) text.resize(10000);
   return text;
 }

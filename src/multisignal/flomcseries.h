@@ -40,7 +40,9 @@ void MCMCMonteCarloSw(ZEZIWindow* pWind, int nsims, float P, float smin, float s
                       bool withfile);
 // Lower and upper percentile ranks of n values at coverage P, within 1..n.
 void MCMCRanks(int n, float P, int* lower, int* upper);
-// The report over the stored iterations (also leaves their last one in the result tables), and
-// showing it.
+// The report over the stored iterations, and showing it. Where the series kept the decomposition
+// of the measured data it started from, each fluorophore's mean sw and c are tested against the
+// fit's (said beside them where they stand off) and the result tables hold the fit afterwards;
+// else they hold the last iteration evaluated.
 std::string MCMCMonteCarloReport(float P, float smin, float smax);
 void MCMCMonteCarloChangeIntegration(ZEZIWindow* pWind, float P, float smin, float smax);

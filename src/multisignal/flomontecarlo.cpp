@@ -71,6 +71,11 @@ bool CmwlXSet::MonteCarloPrepareFloMCMCXSet(ZEZIWindow* pWind) {
   return true;
 }
 
+bool CmwlXSet::MonteCarloSolveMeasuredFloMCMCXSet() {
+  MakeGlobalMultiWLMatrixFlo();
+  return SolveGlobalProblem();
+}
+
 bool CmwlXSet::MonteCarloRunIterationFloMCMCXSet() {
   CExperiment* e = ppmwlX[1];
   if (!e) return false;

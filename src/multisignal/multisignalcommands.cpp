@@ -7,6 +7,7 @@
 
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
+#include "fitting/fitkeeper.h"
 #include "fitting/montecarlo.h"
 #include "kit/numberprompt.h"
 #include "kit/cwinplot.h"
@@ -21,6 +22,7 @@
 #include "multisignal/mwlstate.h"
 #include "parameters/modelstate.h"
 #include "platform/ui/ui.h"
+#include "shell/clipboard.h"
 #include "shell/zeziwindow.h"
 
 namespace {
@@ -232,6 +234,13 @@ void ZEZIWindow::CmMCMCMonteCarlo() {
     return;
   }
   constexpr const char* kMC = "Monte Carlo for Distributions";
+  // The synthetic data are the fit plus noise of its rmsd: before a run there is neither.
+  for (int x = 1; ppAllExperiments && x <= iMaxExp; ++x)
+    if (const CExperiment* e = ppAllExperiments[x];
+        e && e->bIsActive && e->ExperimentType == SEDVELOCITY && NoFitYet(*e)) {
+      MessageBox("no fit yet: run the model or a fit first", kMC, plat::MB_OK);
+      return;
+    }
   int nsims = 100;
   float P = 0.68f, smin = 1, smax = 10;
   if (!AskCount(NumberPrompt::DistMonteCarloSimulations, &nsims, 100, "number of simulations", kMC)) return;
@@ -249,18 +258,24 @@ void ZEZIWindow::CmMCMCMonteCarlo() {
       plat::IDYES;
   plat::backend().setCursor(plat::Cursor::Wait);
   bMonteCarloForIntegration = true;
-  MCMCMonteCarloSw(this, nsims, P, smin, smax, path, withfile);
-  while (plat::MessageBox("other integration limits?", kMC, plat::MB_YESNO, false) == plat::IDYES) {
-    // A cancelled limit ends the command; the store stays for the next series to replace.
-    if (!AskNumberPair(NumberPrompt::SLimitNonNegative, &smin, &smax, smin, smax, "left integration limit (smin)",
-                       "right integration limit (smax)", kMC)) {
-      bMonteCarloForIntegration = false;
-      plat::backend().setCursor(plat::Cursor::Arrow);
-      return;
+  {
+    // The series and each report leave an iteration's distribution and fit curves in the result
+    // tables (and the progress drew over the result text): the fit is put back after each.
+    FitStateKeeper kept;
+    MCMCMonteCarloSw(this, nsims, P, smin, smax, path, withfile);
+    kept.Restore();
+    bool more = true;
+    while (more && plat::MessageBox("other integration limits?", kMC, plat::MB_YESNO, false) == plat::IDYES) {
+      // A cancelled limit ends the command; the store stays for the next series to replace.
+      more = AskNumberPair(NumberPrompt::SLimitNonNegative, &smin, &smax, smin, smax, "left integration limit (smin)",
+                           "right integration limit (smax)", kMC);
+      if (more) {
+        MCMCMonteCarloChangeIntegration(this, P, smin, smax);
+        kept.Restore();
+      }
     }
-    MCMCMonteCarloChangeIntegration(this, P, smin, smax);
+    if (more) MCMCCleanUpMonteCarloStore();
   }
-  MCMCCleanUpMonteCarloStore();
   bMonteCarloForIntegration = false;
   ExPaint();
   plat::backend().setCursor(plat::Cursor::Arrow);

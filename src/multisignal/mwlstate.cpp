@@ -152,7 +152,9 @@ void CmwlXSet::AddSolutionRegions(std::vector<std::pair<void*, std::size_t>>& r)
   whole(discStore_);
   for (std::vector<float>& c : contStore_) whole(c);
   whole(MultiWLpNormalEquationsSolution);
-  for (double* v : {&ExtScale, &dFoundTotalConc1, &dFoundTotalConc2, &dFoundTotalConc3})
+  // The regularisation strength the result text shows beside the decomposition.
+  for (double* v : {&ExtScale, &dFoundTotalConc1, &dFoundTotalConc2, &dFoundTotalConc3, &MultiWLalphaopt,
+                    &MultiWLalphascale})
     r.emplace_back(v, sizeof(double));
 }
 

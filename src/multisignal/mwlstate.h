@@ -125,7 +125,8 @@ class CmwlXSet {
   // The decomposition of this set.
   void RunMultiWLXSet(ZEZIWindow* pWind);
   // The memory holding this set's decomposition: the discrete and segment concentrations, the
-  // solution of its global problem, its extinction scale and the total concentrations found.
+  // solution of its global problem, its extinction scale, the total concentrations found and the
+  // regularisation strength.
   void AddSolutionRegions(std::vector<std::pair<void*, std::size_t>>& r);
 
   // The fluorescence decomposition of this set (its one experiment in slot 1): the run, the
@@ -137,10 +138,12 @@ class CmwlXSet {
   void FloWriteResults();
   bool bFlo = false;  // a fluorescence set
 
-  // Monte Carlo of the fluorescence decomposition: set-up from the real data; one iteration on
-  // new synthetic data (false when its solve failed: the solution is then 0); the result step
-  // from a given solution[1..n] (false unless n is nMultiWLlist); restoring the measured data.
+  // Monte Carlo of the fluorescence decomposition: set-up from the real data; the decomposition
+  // of the measured data after the set-up (false when its solve failed); one iteration on new
+  // synthetic data (false when its solve failed: the solution is then 0); the result step from a
+  // given solution[1..n] (false unless n is nMultiWLlist); restoring the measured data.
   bool MonteCarloPrepareFloMCMCXSet(ZEZIWindow* pWind);
+  bool MonteCarloSolveMeasuredFloMCMCXSet();
   bool MonteCarloRunIterationFloMCMCXSet();
   bool MonteCarloCopyResultsOverFloMCMCXSet(int n, const double* solution);
   void MonteCarloCleanupFloMCMCXSet();

@@ -133,6 +133,10 @@ const Session kSessions[] = {
     {"hetero", true, "command 267\n"},
     {"multiwavelength", true, "command 739\n"},
     {"fluorescence", true, "command 1022\n"},
+    // The fluorescence model's Monte Carlo after a run of one species carrying fluorophore 1:
+    // before a run it is refused.
+    {"fluorescence-run", true, "command 1022\ndialog 1021 820=1 777=1 626=1 616=50000 636=4 740=1 press 1\n"
+                               "command 212\ncommand 213\n", false, " 1081 "},
     {"no", true, "", true},
     // Two experiments (the example and an old file of it): the weight range refits both under
     // each weighting, without a simplex first. The F-statistics search after it is declined: it

@@ -4,8 +4,12 @@
 // run to simulation; the saved species are read back and Global Run writes ".F00" scans of
 // them; the scans are loaded, the dialog confirmed for fitting, and Global Run recovers both
 // concentrations; the parameters are saved and read back once more, and a Monte Carlo of 50
-// iterations gives an interval holding the concentration that made the scans.
+// iterations gives an interval holding the concentration that made the scans and leaves the fit
+// as it found it.
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 
 #include "fitting/covariance.h"
 #include "fitting/fitending.h"
@@ -74,6 +78,7 @@ TEST_F(FluorescenceSVProgram, SimulatedTwoSpeciesScansAreFittedBack) {
   SetRandomSeed(23);  // the noise of the generated scans and of the Monte Carlo
   const std::string twoSpecies = FloDialog({{0, 3.0, 40000, 0}, {1, 6.0, 120000, 1}});
   const std::string load = "input 1 match \"LOAD FILES\"\ndialog 399 469=5.95 470=7.0 463=0 press 1\n";
+  const std::string copyTable = "messagebox Yes match \"copy discrete species to clipboard?\"\ncommand 274\n";
   // Session 1: the template, the mode, the species saved; species 4 alone → simulate; the
   // species read back; Global Run generates the scans.
   ASSERT_EQ(Run("autoack on\nopen" + Template("scan", 8) + "\n" + load + "input 0.73 match \"global vbar\"\nsave \"" +
@@ -92,13 +97,16 @@ TEST_F(FluorescenceSVProgram, SimulatedTwoSpeciesScansAreFittedBack) {
   RemoveAllData();
   ASSERT_EQ(Run("autoack on\nopen" + Generated() + "\n" + load + "input 0.73 match \"global vbar\"\nsave \"" +
                 dir_ + "fit.xp\"\n" + velocity + "command 1022\n" + twoSpecies + "command 212\ncommand 213\n" +
-                "command 715\ndialog 1021 press 2\ncommand 716\n"
+                "command 715\ndialog 1021 press 2\ncommand 716\n" + copyTable +
                 "input 50 match \"number of simulations\"\ninput 0.9 match \"confidence level\"\n"
                 "input 1 match \"left integration limit\"\ninput 4.5 match \"right integration limit\"\n"
                 "save \"" + dir_ + "gen/mc\" match \"select directory\"\n"
                 "messagebox No match \"write distribution to file at each iteration?\"\n"
+                "messagebox OK match \"Integral from\"\nmessagebox Yes match \"other integration limits?\"\n"
+                "input 4.5 match \"left integration limit\"\ninput 10 match \"right integration limit\"\n"
                 "messagebox OK match \"Integral from\"\n"
-                "messagebox No match \"other integration limits?\"\ncommand 1081\n"),
+                "messagebox No match \"other integration limits?\"\ncommand 1081\n" + copyTable +
+                "picture \"" + dir_ + "after.svg\"\n"),
             0)
       << err_;
   EXPECT_FALSE(bMonoChromSimulationMode);
@@ -120,6 +128,15 @@ TEST_F(FluorescenceSVProgram, SimulatedTwoSpeciesScansAreFittedBack) {
   EXPECT_LE(lo, 1.0);
   EXPECT_GE(hi, 1.0);
   EXPECT_LT(hi - lo, 0.05);
+  // Each report integrates the iterations in the result tables: the command puts the fit back,
+  // its distribution (the table copied before and after is the same) and its result text.
+  const std::size_t before = out_.find("clipboard\t");
+  ASSERT_NE(before, std::string::npos) << err_;
+  const std::size_t after = out_.find("clipboard\t", before + 1);
+  ASSERT_NE(after, std::string::npos) << err_;
+  EXPECT_EQ(out_.substr(after, out_.find('\n', after) - after), out_.substr(before, out_.find('\n', before) - before));
+  std::ifstream picture(dir_ + "after.svg");
+  EXPECT_NE(std::string(std::istreambuf_iterator<char>(picture), {}).find("glob red chisq = "), std::string::npos);
   // The fluorophores came back from the file as they were entered.
   ASSERT_NE(pFLUOROPHORES, nullptr);
   EXPECT_FLOAT_EQ(pFLUOROPHORES->pFLO[1].pRateConstantsOn[1], 3.6f);

@@ -177,7 +177,8 @@ TEST_F(FluorophoreCalculator, MonteCarloCommandOnlyInTheFluorescenceModel) {
   EXPECT_EQ(hb().transcript()[0].kind, "messagebox");
 }
 
-// The command's questions in order, a report per range, and the store released at the end.
+// The command's questions in order, a report per range, and the store released at the end;
+// before any run it is refused.
 TEST_F(FluorophoreCalculator, MonteCarloCommandReportsEachRangeAndReleasesTheStore) {
   pFLUOROPHORES = &set_;
   ASSERT_NE(PutVelocity(1), nullptr);
@@ -195,6 +196,11 @@ TEST_F(FluorophoreCalculator, MonteCarloCommandReportsEachRangeAndReleasesTheSto
   set_.LaserConeDiameter = set_.ConvolutionRadius = 0;
   FloSetgNMULTIContiMwls(set_.GetNFLOs());
   InitializeMCDPlot();
+  // Before a run there is no fit to add noise to: refused, nothing asked.
+  hb().expectMessageBox("no fit yet: run the model or a fit first", plat::IDOK);
+  W().CmMCMCMonteCarlo();
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_EQ(ppMCSolutionStore, nullptr);
   RunFloMultiContiDisc(&W());
   ASSERT_NE(ppmwlXSets[1], nullptr);
   hb().expectInput("number of simulations", "4");

@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "fitting/fitkeeper.h"
 #include "fluorescencefixture.h"
 #include "kit/gausdev.h"
 #include "multisignal/flomcseries.h"
@@ -89,6 +91,78 @@ TEST_F(FluorescenceSVMonteCarlo, SpreadOfTheConcentrationsIsTheLeastSquaresCovar
   RunFloMultiContiDisc(nullptr);
   EXPECT_NEAR(x.FloLocMultiWLDiscConcs[1], fit1, 1e-6);
   EXPECT_NEAR(x.FloLocMultiWLDiscConcs[2], fit2, 1e-6);
+}
+
+// The report measures the iterations against the decomposition of the measured data the series
+// started from. Data raised by 5 % after the run that made the fit curves (a fit no longer at
+// its optimum): the iterations, made from those curves, stand some 20 standard errors below,
+// which the report says beside each concentration; on the data as fitted it says nothing. Either
+// way the result tables hold the fit's concentrations afterwards, not an iteration's.
+TEST_F(FluorescenceSVMonteCarlo, ReportSaysWhereTheIterationsStandOffTheFit) {
+  for (const double raised : {1.0, 1.05}) {
+    SCOPED_TRACE(raised);
+    CExperiment& x = FittedPair(4, 30);
+    x.locrmsd = 0.01;
+    for (int f = 1; f <= x.NFILES; ++f)
+      for (int i = 1; i <= x.NDAT[f]; ++i) x.ppAData[f][i] = static_cast<float>(raised * x.ppAData[f][i]);
+    x.MakeCommonDataAvgs();
+    x.MCDNormalEquationsNeedRecalc = true;
+    SetRandomSeed(5);
+    ASSERT_TRUE(MCMCMonteCarloDistributions(nullptr, 20, "", false));
+    // Species 1 (3 S) alone in 2..4, species 2 (7 S) in 6..8.
+    for (const auto& [lo, hi, conc] : {std::tuple{2.0f, 4.0f, kConc[0]}, std::tuple{6.0f, 8.0f, kConc[1]}}) {
+      const std::string text = MCMCMonteCarloReport(0.68f, lo, hi);
+      const std::size_t said = text.find("the iterations' mean c stands ");
+      EXPECT_EQ(said != std::string::npos, raised > 1) << text;
+      if (raised > 1) {
+        EXPECT_NE(text.find("below the fit's " + std::to_string(raised * conc).substr(0, 6)), std::string::npos) << text;
+        EXPECT_NE(text.find("The amounts are solved non-negative"), std::string::npos) << text;
+      }
+      EXPECT_EQ(text.find("mean sw stands"), std::string::npos) << text;  // one species: sw is its s
+      EXPECT_NEAR(x.FloLocMultiWLDiscConcs[1], raised * kConc[0], 1e-4);
+      EXPECT_NEAR(x.FloLocMultiWLDiscConcs[2], raised * kConc[1], 1e-4);
+    }
+    MCMCCleanUpMonteCarloStore();
+  }
+}
+
+// A segment regularised at P 0.9 (one fluorophore, one species of 4 S between its points, noise
+// 0.01): every iteration smooths the smooth fit once more, and the amount near 4 S stands well
+// below the fit's; the report names the regularisation beside the non-negative solve. The
+// regularisation strength of the fit is kept with it.
+TEST_F(FluorescenceSVMonteCarlo, ARegularisedSegmentNamesItsBias) {
+  set_.IsActive[2] = false;
+  CExperiment& x = Signal(1, 0, 0, 6, 40);
+  Segment(1.0f, 8.0f, 12);
+  WithCont1Chroms[2] = WithCont1Chroms[3] = 0;
+  MultiWLExtCont1[1][1] = 1;
+  Species({}, {});
+  MakeScans(x, {4.0}, {{1, 0}}, {0.5});
+  SetRandomSeed(7);
+  for (int f = 1; f <= x.NFILES; ++f)
+    for (int i = 1; i <= x.NDAT[f]; ++i) x.ppAData[f][i] += static_cast<float>(gausdev(0.01));
+  x.MakeCommonDataAvgs();
+  x.MCDNormalEquationsNeedRecalc = true;
+  const float level = MCDWPval;
+  MCDWithTikhReg = true;
+  MCDWPval = 0.9f;
+  RunFloMultiContiDisc(nullptr);
+  x.locrmsd = 0.01;
+  auto alpha = [] { return ppmwlXSets[1]->MultiWLalphaopt * ppmwlXSets[1]->MultiWLalphascale; };
+  const double fitted = alpha();
+  // The command keeps the fit across the series and its reports, the strength the result text
+  // shows among it: each iteration searched its own.
+  FitStateKeeper kept;
+  const bool ran = MCMCMonteCarloDistributions(nullptr, 20, "", false);
+  const std::string text = ran ? MCMCMonteCarloReport(0.68f, 3.5f, 4.5f) : std::string();
+  MCDWPval = level;
+  ASSERT_TRUE(ran);
+  EXPECT_NE(text.find("the iterations' mean c stands "), std::string::npos) << text;
+  EXPECT_NE(text.find("The segments are regularised"), std::string::npos) << text;
+  EXPECT_GT(fitted, 0.0);
+  EXPECT_NE(alpha(), fitted);
+  kept.Restore();
+  EXPECT_EQ(alpha(), fitted);
 }
 
 TEST_F(FluorescenceSVMonteCarlo, OneFileWithALinePerIteration) {
