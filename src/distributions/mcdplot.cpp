@@ -435,9 +435,11 @@ static void FloContiIntegration(float smin, float smax, float* pintegral, float*
     ppnames[j] = new char[256];
     std::snprintf(ppnames[j], 256, "%d", j);
     float S = 0, T = 0;
+    // A discrete species counts for the fluorophore it carries (the dialog keeps each pure),
+    // not for every fluorophore.
     for (int k = 1; e->FloLocMultiWLDiscConcs && MCDactivesdiscS && k <= MCDnactivedisc && k <= e->allocflodisc; ++k) {
       const float sk = MCDactivesdiscS[k];
-      if (sk >= smin && sk <= smax) {
+      if (sk >= smin && sk <= smax && MCDDiscreteSignalCount(k, j) > 0) {
         S += e->FloLocMultiWLDiscConcs[k];
         T += e->FloLocMultiWLDiscConcs[k] * sk;
       }

@@ -11,6 +11,10 @@ constexpr int MCDMAXSIGNALS = 3;
 int MCDSegmentSignalCount(int k);
 int MCDSegmentSignalOrder(int k, int j);
 
+// In the fluorescence mode: the stoichiometry, in active discrete species k (1..MCDnactivedisc,
+// in the order of the active list), of the j-th fluorophore in use (0 where it carries none).
+float MCDDiscreteSignalCount(int k, int j);
+
 // Completes the species list of the current mode after the single-signal list is made: the
 // extinction rows of the present discrete species (multi-wavelength mode); the short lists and
 // every segment's block once per further fluorophore of the segment (fluorescence mode).

@@ -2,6 +2,8 @@
 #include "distributions/mcdsignals.h"
 
 #include "multisignal/flostate.h"
+#include "multisignal/fluorophore.h"
+#include "multisignal/multisignalstate.h"
 #include "multisignal/mwlstate.h"
 #include "parameters/modelstate.h"
 
@@ -12,6 +14,16 @@ int MCDSegmentSignalCount(int k) {
 int MCDSegmentSignalOrder(int k, int j) {
   if (j < 1 || j > NMAXWL) return 0;
   return k == 1 ? Cont1Indx[j] : k == 2 ? Cont2Indx[j] : k == 3 ? Cont3Indx[j] : 0;
+}
+
+float MCDDiscreteSignalCount(int k, int j) {
+  if (k < 1 || j < 1) return 0.0f;
+  int slot = 0;
+  for (int m = 1, r = 0; m <= MAXMIXCONTIDISC && !slot; ++m)
+    if (MCDSpecExistArray[m] == 1 && ++r == k) slot = m;
+  const CAllFluorophores* set = pFLUOROPHORES;
+  const int f = set && set->ActiveToAbsoluteIndex && j <= set->nActive ? set->ActiveToAbsoluteIndex[j] : j;
+  return slot && f >= 1 && f <= 3 ? MultiWLExtDisc[slot][f] : 0.0f;
 }
 
 void MCDMakeSignalLists() {

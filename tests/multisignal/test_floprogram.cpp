@@ -128,6 +128,19 @@ TEST_F(FluorescenceSVProgram, SimulatedTwoSpeciesScansAreFittedBack) {
   EXPECT_LE(lo, 1.0);
   EXPECT_GE(hi, 1.0);
   EXPECT_LT(hi - lo, 0.05);
+  // Per fluorophore: species 1 carries fluorophore 1 alone, species 2 (6 S) fluorophore 2 alone,
+  // so each range's other fluorophore holds nothing.
+  auto averageC = [&](const char* range, int fluorophore) {
+    std::size_t from = out_.find(range);
+    for (int j = 1; j <= fluorophore && from != std::string::npos; ++j) from = out_.find("average c = ", from + 1);
+    double c = -1;
+    if (from != std::string::npos) std::sscanf(out_.c_str() + from, "average c = %lf", &c);
+    return c;
+  };
+  EXPECT_NEAR(averageC("Integral from 1.000000 to 4.500000", 1), 1.0, 0.02);
+  EXPECT_EQ(averageC("Integral from 1.000000 to 4.500000", 2), 0.0);
+  EXPECT_EQ(averageC("Integral from 4.500000 to 10.000000", 1), 0.0);
+  EXPECT_NEAR(averageC("Integral from 4.500000 to 10.000000", 2), 0.5, 0.01);
   // Each report integrates the iterations in the result tables: the command puts the fit back,
   // its distribution (the table copied before and after is the same) and its result text.
   const std::size_t before = out_.find("clipboard\t");

@@ -42,17 +42,22 @@ TEST_F(FluorescenceSV, TwoFluorophoresThreeSpeciesDecomposeIntoTheLoadings) {
       none += std::fabs(x.ppppAMCDLammFitDataFlo[2][1][f][i]) + std::fabs(x.ppppAMCDLammFitDataFlo[1][2][f][i]);
   EXPECT_EQ(none, 0.0);
   EXPECT_LT(MaxResidual(x), 1e-5);
-  // The integration over the s range, per fluorophore rank.
-  for (auto [lo, hi, total, mean] : {std::tuple{0.1f, 100.0f, 1.0, (0.9 + 2.0 + 2.1) / 1.0},
-                                     std::tuple{4.0f, 6.0f, 0.4, 5.0}}) {
+  // The integration over the s range, per fluorophore: each discrete species counts for the
+  // fluorophores it carries (species 3 for both), none for a fluorophore it lacks.
+  struct Range {
+    float lo, hi;
+    double total[3], mean[3];
+  };
+  for (const Range& r : {Range{0.1f, 100.0f, {0, 0.6, 0.7}, {0, (0.9 + 2.1) / 0.6, (2.0 + 2.1) / 0.7}},
+                         Range{4.0f, 6.0f, {0, 0.0, 0.4}, {0, 0.0, 5.0}}}) {
     std::vector<float> integral(4, 0), average(4, 0);
     std::vector<char*> names(4, nullptr);
-    MCDContiIntegration(lo, hi, integral.data(), average.data(), names.data());
+    MCDContiIntegration(r.lo, r.hi, integral.data(), average.data(), names.data());
     for (int j = 1; j <= 2; ++j) {
       ASSERT_NE(names[j], nullptr);
       EXPECT_EQ(std::string(names[j]), std::to_string(j));
-      EXPECT_NEAR(integral[j], total, 1e-5) << lo;
-      EXPECT_NEAR(average[j], mean, 1e-4) << lo;
+      EXPECT_NEAR(integral[j], r.total[j], 1e-5) << r.lo << " fluorophore " << j;
+      EXPECT_NEAR(average[j], r.mean[j], 1e-4) << r.lo << " fluorophore " << j;
       delete[] names[j];
     }
     EXPECT_EQ(names[3], nullptr);
