@@ -98,6 +98,8 @@ constexpr int MAXMIXCONTIDISC = 10;  // discrete-species slots
 extern float MCDglobM[MAXMIXCONTIDISC + 1];        // [1..10] molar mass of discrete species j
 extern float MCDglobS[MAXMIXCONTIDISC + 1];        // [1..10] s20,w (S) of discrete species j
 extern int MCDSpecExistArray[MAXMIXCONTIDISC + 1]; // 1 = slot j is a species of the model
+// The slot of each discrete species the model has: slotOf[r] for its r-th (1..), 0 past the last.
+void MCDActiveDiscreteSlots(int (&slotOf)[MAXMIXCONTIDISC + 1]);
 extern int MCDfitM[MAXMIXCONTIDISC + 1];           // 1 = its molar mass floats
 extern int MCDfitS[MAXMIXCONTIDISC + 1];           // 1 = its s floats
 extern int nMCDspecies1, nMCDspecies2, nMCDspecies3;  // grid points of segments 1-3; 0 = off

@@ -35,6 +35,11 @@
 float MCDglobM[MAXMIXCONTIDISC + 1] = {};
 float MCDglobS[MAXMIXCONTIDISC + 1] = {};
 int MCDSpecExistArray[MAXMIXCONTIDISC + 1] = {};
+void MCDActiveDiscreteSlots(int (&slotOf)[MAXMIXCONTIDISC + 1]) {
+  for (int r = 0; r <= MAXMIXCONTIDISC; ++r) slotOf[r] = 0;
+  for (int k = 1, r = 0; k <= MAXMIXCONTIDISC; ++k)
+    if (MCDSpecExistArray[k] == 1) slotOf[++r] = k;
+}
 int MCDfitM[MAXMIXCONTIDISC + 1] = {};
 int MCDfitS[MAXMIXCONTIDISC + 1] = {};
 bool bMCDlinkM = false, bMCDlinkS = false;

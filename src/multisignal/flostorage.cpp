@@ -176,16 +176,10 @@ void CExperiment::MakeLocalExtinctionMatrixFlo() {
   }
   for (int m = 1; m <= nMultiWLShortAlloc; ++m)
     for (int w = 1; w <= nflo; ++w) ppMultiWLLocExtinctionMatFloShortToLongIndices[m][w] = 0;
-  auto fluo = [&](int w) {
-    return pFLUOROPHORES->ActiveToAbsoluteIndex && w <= pFLUOROPHORES->nActive
-               ? pFLUOROPHORES->ActiveToAbsoluteIndex[w]
-               : w;
-  };
   std::vector<FloUnknown> order(n + 1);
   FloUnknownOrder(order.data(), n);
-  int slotOf[MAXMIXCONTIDISC + 1] = {};
-  for (int k = 1, r = 0; k <= MAXMIXCONTIDISC; ++k)
-    if (MCDSpecExistArray[k] == 1) slotOf[++r] = k;
+  int slotOf[MAXMIXCONTIDISC + 1];
+  MCDActiveDiscreteSlots(slotOf);
   float(*tables[])[4] = {nullptr, MultiWLExtCont1, MultiWLExtCont2, MultiWLExtCont3};
   const int* indx[] = {nullptr, Cont1Indx, Cont2Indx, Cont3Indx};
   int rank = 0;
@@ -196,7 +190,7 @@ void CExperiment::MakeLocalExtinctionMatrixFlo() {
       if (WinKbHit()) BKBINTERRUPT = true;
     }
     for (int w = 1; w <= nflo; ++w) {
-      const int f = fluo(w);
+      const int f = pFLUOROPHORES->AbsoluteIndexOfActive(w);
       if (f < 1 || f > 3) continue;
       ppMultiWLLocExtinctionMat[u][w] =
           q.seg == 0 ? MultiWLExtDisc[slotOf[q.m]][f] : tables[q.seg][indx[q.seg][q.rank]][f];

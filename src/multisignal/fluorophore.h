@@ -158,6 +158,10 @@ class CAllFluorophores {
   CFluorophore* pFLOREF = nullptr;  // as at the last Lamm solutions
   bool* IsActive = nullptr;         // [0..nFLO]
   int* ActiveToAbsoluteIndex = nullptr;  // [1..nActive]
+  // The absolute index of the w-th active fluorophore (w itself before the map is made).
+  int AbsoluteIndexOfActive(int w) const {
+    return ActiveToAbsoluteIndex && w >= 1 && w <= nActive ? ActiveToAbsoluteIndex[w] : w;
+  }
   int nActive = 0;
   int* AbsoluteToActiveIndex = nullptr;  // [1..nFLO], 0 when inactive
   float* pResetTimes = nullptr;          // [1..nresettimes]

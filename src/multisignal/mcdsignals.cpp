@@ -18,12 +18,11 @@ int MCDSegmentSignalOrder(int k, int j) {
 
 float MCDDiscreteSignalCount(int k, int j) {
   if (k < 1 || j < 1) return 0.0f;
-  int slot = 0;
-  for (int m = 1, r = 0; m <= MAXMIXCONTIDISC && !slot; ++m)
-    if (MCDSpecExistArray[m] == 1 && ++r == k) slot = m;
-  const CAllFluorophores* set = pFLUOROPHORES;
-  const int f = set && set->ActiveToAbsoluteIndex && j <= set->nActive ? set->ActiveToAbsoluteIndex[j] : j;
-  return slot && f >= 1 && f <= 3 ? MultiWLExtDisc[slot][f] : 0.0f;
+  if (k > MAXMIXCONTIDISC) return 0.0f;
+  int slotOf[MAXMIXCONTIDISC + 1];
+  MCDActiveDiscreteSlots(slotOf);
+  const int f = pFLUOROPHORES ? pFLUOROPHORES->AbsoluteIndexOfActive(j) : j;
+  return slotOf[k] && f >= 1 && f <= MCDMAXSIGNALS ? MultiWLExtDisc[slotOf[k]][f] : 0.0f;
 }
 
 void MCDMakeSignalLists() {

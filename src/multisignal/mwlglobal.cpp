@@ -142,9 +142,8 @@ bool CmwlXSet::MakeTotalConcContributionsWeights() {
     pMultiWLTotalConcVecGamma[c] =
         bTotalConcConstraintRelative && c <= NMULTIWLVEL ? 1.0 / pMultiWLTotalConcVec[c] : 1.0;
   // The r-th active species is slot slotOf[r].
-  int slotOf[MAXMIXCONTIDISC + 1] = {};
-  for (int k = 1, r = 0; k <= MAXMIXCONTIDISC; ++k)
-    if (MCDSpecExistArray[k] == 1) slotOf[++r] = k;
+  int slotOf[MAXMIXCONTIDISC + 1];
+  MCDActiveDiscreteSlots(slotOf);
   const std::vector<MWLUnknown> order = MWLUnknownOrder();
   float(*entered[])[4] = {nullptr, MultiWLExtCont1, MultiWLExtCont2, MultiWLExtCont3};
   const int* indx[] = {nullptr, Cont1Indx, Cont2Indx, Cont3Indx};
