@@ -51,8 +51,9 @@ bool FolderWritable(const std::string& file) {
   return ::access(folder.c_str(), W_OK) == 0;
 }
 
-// The 34 setting lines of the current settings.
-std::string SettingLines() {
+}  // namespace
+
+std::string ConfigSettingLines() {
   std::string s;
   auto flag = [&](bool b, const char* name) { plat::CAppendF(s, "%d (%s)\n", b ? 1 : 0, name); };
   plat::CAppendF(s, "%d %s\n", bWithCompressibility ? 1 : 0,
@@ -103,6 +104,8 @@ std::string SettingLines() {
   plat::CAppendF(s, "%e (SettingsBackDiffusionLimit)\n", SettingsBackDiffusionLimit);
   return s;
 }
+
+namespace {
 
 // Applies settings 1..n of a parsed configuration; the items a short list does not reach keep
 // their values, except items 11 to 14, which take their defaults.
@@ -288,7 +291,7 @@ bool ZEZIWindow::SaveConfigToFile(const char* filename) {
   plat::CAppendF(s, "%s %s (vbar20, hydration)\n", FormatConfigReal(VBAR20).c_str(),
                  FormatConfigReal(HYDRATION).c_str());
   plat::CAppendF(s, "g %d (#global parameters)\n", kConfigSettings);
-  s += SettingLines();
+  s += ConfigSettingLines();
   s += "model:\n";
   MakeModelString();
   s += tmpmodelstr + " \n";

@@ -10,6 +10,7 @@
 #include "platform/sys/clocale.h"
 #include "platform/sys/files.h"
 #include "platform/ui/ui.h"
+#include "resources/commandids.h"
 #include "shell/paths.h"
 #include "shell/zeziwindow.h"
 
@@ -157,7 +158,9 @@ void ZEZIWindow::CmReadGlobalParams() {
   const std::vector<std::string> paths = plat::backend().openFileDialog(req);
   ResetIniDirectory();
   if (paths.empty()) return;
-  if (ReadGlobalParams(paths.front().c_str(), true)) CmFitParams();
+  if (!ReadGlobalParams(paths.front().c_str(), true)) return;
+  CommandWorkDone(CM_READGLOBALPARAMS);
+  CmFitParams();
 }
 
 void ZEZIWindow::CmSaveGlobalParamsAsDefault() {
@@ -171,7 +174,9 @@ void ZEZIWindow::CmSaveGlobalParamsAsDefault() {
 }
 
 void ZEZIWindow::CmReadDefaultGlobalParams() {
-  if (ReadDefaultGlobalParams()) CmFitParams();
+  if (!ReadDefaultGlobalParams()) return;
+  CommandWorkDone(CM_READDEFAULTGLOBALPARAMS);
+  CmFitParams();
 }
 
 bool ZEZIWindow::ReadDefaultGlobalParams() {

@@ -39,6 +39,8 @@ extern bool bCmDeepCopyConfigDontAskFilename;
 extern bool bIniResetStartupConfig;          // the first failed start-up read resets silently
 
 constexpr int kConfigSettings = 34;
+// The 34 setting lines of the current settings, as a configuration holds them.
+std::string ConfigSettingLines();
 
 // A configuration's text, parsed and checked, before anything is applied.
 struct ConfigText {

@@ -18,6 +18,7 @@
 #include "parameters/ormodels.h"
 #include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
+#include "resources/commandids.h"
 #include "shell/zeziwindow.h"
 
 namespace {
@@ -490,7 +491,14 @@ bool ZEZIWindow::ModifyExperiment(int x) {
   if (kind) {
     kind->ReadBack(this, t, XpReadBack{t, filled}, e, x);
     refresh = refresh || kind->needRefresh;
+    if (kind->cancelled) {
+      ToggleExperimentButton(this, x);
+      return false;
+    }
   }
+  // An experiment's entry is the work of Experiment Parameters: a Cancel at the next
+  // experiment's number keeps it.
+  CommandWorkDone(CM_MODIFYEXPERIMENTS);
   CommonReadBack(this, e, x, t, XpReadBack{t, general}, snap, refresh);
   Consequences(this, e, snap, refresh);
   ToggleExperimentButton(this, x);

@@ -96,12 +96,13 @@ class ITCKind : public XpDialogKind {
 
   void ReadBack(ZEZIWindow* w, XTransferStruct& t, const XpReadBack& rb, CExperiment& e,
                 int) override {
-    FirstPart(w, t, rb, e);
+    if (!FirstPart(w, t, rb, e)) return;
     SecondPart(w, t, rb, e);
   }
 
  private:
-  void FirstPart(ZEZIWindow* w, XTransferStruct& t, const XpReadBack& rb, CExperiment& e) {
+  // False when the syringe concentration it must have was not entered.
+  bool FirstPart(ZEZIWindow* w, XTransferStruct& t, const XpReadBack& rb, CExperiment& e) {
     e.bWeightWithDataConfidenceLimit = t.RedirSpecChange1Ch;
     t.RedirSpecChange1Ch = link1_;
     e.ITCCellConcCorrFactor = rb.F(t.SpecChange3Edit, e.ITCCellConcCorrFactor);
@@ -114,11 +115,15 @@ class ITCKind : public XpDialogKind {
       Attention(w, "Invalid Syringe Concentration Correction Factor -> setting to 1.0");
       e.ITCSyringConcCorrFactor = 1.0f;
     }
+    // A titration needs its syringe concentration: without one (a Cancel) the entry is not
+    // taken, rather than a placeholder that would make every molar ratio wrong.
     if (rb.F(t.redirextBEdit, e.ITCsyringconc) == 0.0f) {
       float v = 1.0f;
       if (!AskNumber(NumberPrompt::ItcSyringeConcentration, &v, 1.0f, true,
-                     "enter syringe concentration > 0 (micromolar)", "ATTENTION"))
-        v = 1.0f;
+                     "enter syringe concentration > 0 (micromolar)", "ATTENTION")) {
+        cancelled = true;
+        return false;
+      }
       XpPutHeld(t.redirextBEdit, "%.5f", v);
     }
     e.bFitITCCellConcCorrLocal = t.VarySpecChange1Ch && t.VarySpecChange3Ch;
@@ -186,6 +191,7 @@ class ITCKind : public XpDialogKind {
     } else {
       e.SetOriginalPlotMolarRatio();
     }
+    return true;
   }
 
   // A first syringe concentration against the one that normalised the loaded heats (the ratio

@@ -75,6 +75,9 @@ class XpDialogKind {
   virtual void ReadBack(ZEZIWindow* w, XTransferStruct& t, const XpReadBack& rb, CExperiment& e,
                         int x) = 0;
   bool needRefresh = false;  // set by ReadBack: the window is painted again afterwards
+  // Set by ReadBack: a value it had to ask for was cancelled, so the entry is not taken (a
+  // load adds nothing, an edit is dropped).
+  bool cancelled = false;
 };
 
 // The kind steps of template `id` for experiment `e`; null when the template has none.

@@ -28,6 +28,7 @@
 #include "parameters/modelstate.h"
 #include "parameters/ormodels.h"
 #include "parameters/paraminit.h"
+#include "platform/ui/answers.h"
 #include "platform/ui/ui.h"
 #include "resources/commandids.h"
 #include "shell/preferences.h"
@@ -104,6 +105,7 @@ void InitializeParamsIfNeeded(ZEZIWindow* w) {
 // The evaluation of a run for every active experiment (first matching model wins); the
 // global form stops at a key press.
 void RunModel(ZEZIWindow* w, bool global) {
+  plat::NoteWorkDone();  // a run shows its curves and chi-square: what the command is for
   if (bSpeciesAnalysis || bVelBoundSlope || bSpeciesMassBalance || bSimulateSeparateExperiments ||
       IsInteractingSystem() || bNonIdealSedimentation) {
     for (int x = 1; x <= iMaxExp; x++) {

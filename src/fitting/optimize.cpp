@@ -21,6 +21,7 @@
 #include "fitting/trajectory.h"
 #include "kit/winutil.h"
 #include "platform/abandon.h"
+#include "platform/ui/answers.h"
 
 // The fit-method choice lives in the preferences.
 extern bool bSimAnnealMin;
@@ -487,6 +488,7 @@ bool FitUnderWay() { return gFits > 0; }
 int SucceededEvaluations() { return gTally.succeeded; }
 
 FitEnding Optimize(ZEZIWindow* pWind) {
+  plat::NoteWorkDone();  // a fit moves the parameters: the command's work
   if (!pWind) return {};
   return OptimizeProblem(ActiveFitProblem(), pWind);
 }

@@ -199,6 +199,8 @@ void ZEZIWindow::CmFitParams() {
       bGlobalParamsCancelled = true;
       return;
     }
+    // The dialog of Global Parameters is the command's work: a question after it keeps it.
+    CommandWorkDone(CM_FITPARAMS);
     if (branch) branch->read(r, run);
     SharedReadBack(r, run, bOldbMovingGrid);
     ConstrainParameters(this);

@@ -1,10 +1,15 @@
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "experiments/xpcollection.h"
 #include "experiments/xpshell.h"
 #include "parameters/modeltable.h"
+#include "platform/ui/answers.h"
 #include "platform/ui/ui.h"
+#include "shell/analysiskeeper.h"
 #include "shell/zeziwindow.h"
 
 namespace {
@@ -23,6 +28,10 @@ bool FirstUnderThisCommand(int& under) {
   return true;
 }
 int OutermostCommand() { return g_dispatchDepth > 0 ? g_outermostCommand : 0; }
+
+void CommandWorkDone(int id) {
+  if (OutermostCommand() == id) plat::NoteWorkDone();
+}
 
 void CommandNotAvailable(const char* label) {
   if (!InCommandDispatch()) return;
@@ -69,6 +78,14 @@ bool ZEZIWindow::Find(int id) const {
 bool ZEZIWindow::Command(int id) {
   for (const CommandEntry& e : ResponseTable()) {
     if (e.id != id) continue;
+    // The command the user gave is a transaction on the open analysis: cancelled before it did
+    // its work, it leaves the analysis as it was, whatever its dialogs before the Cancel wrote
+    // (a command marks its work with plat::NoteWorkDone).
+    std::unique_ptr<AnalysisKeeper> kept;
+    if (g_dispatchDepth == 0) {
+      kept = std::make_unique<AnalysisKeeper>(this);
+      plat::BeginCommandAnswers();
+    }
     struct Depth {
       explicit Depth(int id) {
         if (g_dispatchDepth++ == 0) {
@@ -79,6 +96,18 @@ bool ZEZIWindow::Command(int id) {
       ~Depth() { --g_dispatchDepth; }
     } depth(id);
     (this->*e.handler)();
+    // An experiment the command removed is work done (it cannot come back).
+    if (kept && plat::CommandCancelled() && !plat::WorkDone() && !kept->ExperimentGone() &&
+        !plat::backend().quitRequested()) {
+      if (std::getenv("TALVORN_PUTBACK_LOG"))
+        std::fprintf(stderr, "put back after a Cancel: command %d %s\n%s", id, CommandLabel(id).c_str(),
+                     kept->Changes().c_str());
+      const std::string lost = kept->PutBack();
+      if (!lost.empty())
+        plat::MessageBox("The command was cancelled, and the analysis was put back as it was before it, except:\n" +
+                             lost,
+                         CommandLabel(id), plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    }
     return true;
   }
   return false;

@@ -15,6 +15,7 @@
 #include "parameters/globalparams.h"
 #include "parameters/ormodels.h"
 #include "platform/sys/memory.h"
+#include "platform/ui/answers.h"
 #include "platform/ui/ui.h"
 #include "shell/loadsave.h"
 #include "shell/preferences.h"
@@ -309,6 +310,8 @@ void ZEZIWindow::CmGenerate() {
       default:
         break;
     }
+    // The set was generated and written (or its failure said): the command's work.
+    plat::NoteWorkDone();
     // A set that could not be made is said, where the generator has not said why.
     if (!made && XPMessagesShown() == shown)
       MessageBox(("the data of set #" + std::to_string(i) + " could not be generated; nothing was written").c_str(),

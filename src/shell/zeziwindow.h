@@ -407,3 +407,7 @@ bool InCommandDispatch();
 // The id of the command the user gave (the outermost one running from the response table), 0
 // when none runs.
 int OutermostCommand();
+// Marks the work of command `id` done where it is the command the user gave, not one that
+// another command's chain borrows: a Cancel after this keeps what the command did (a Cancel in
+// a command that did no work puts the open analysis back as it was before it).
+void CommandWorkDone(int id);

@@ -632,14 +632,22 @@ TEST_F(XpDialogKinds, ITCConcentrationsCorrectionsAndFractions) {
   CExperiment* x = PutITC(1);
   CExperiment* y = PutITC(2);
   W();
-  // A syringe concentration of 0 asks; a cancelled prompt gives 1.0.
+  // A syringe concentration of 0 asks for one: a cancelled prompt takes nothing of the entry
+  // (no placeholder concentration makes the molar ratios); the one typed is taken.
+  const float cell = x->ITCInicellconc;
   hb().expectDialog("893", {{678, "0"}, {676, "50"}});
   hb().expectInputCancel("ATTENTION");
-  W().CmModifyExperiment(1);
+  EXPECT_FALSE(W().ModifyExperiment(1));
   EXPECT_EQ(hb().pendingAnswers(), 0u);
-  EXPECT_FLOAT_EQ(x->ITCsyringconc, 1.0f);
+  EXPECT_FLOAT_EQ(x->ITCsyringconc, 0.0f);
+  EXPECT_FLOAT_EQ(x->ITCInicellconc, cell);
+  EXPECT_FLOAT_EQ(x->ITCsyingeconcIniRef, 0.0f);
+  hb().expectDialog("893", {{678, "0"}, {676, "50"}});
+  hb().expectInput("ATTENTION", "120");
+  EXPECT_TRUE(W().ModifyExperiment(1));
+  EXPECT_FLOAT_EQ(x->ITCsyringconc, 120.0f);
   EXPECT_FLOAT_EQ(x->ITCInicellconc, 50.0f);
-  EXPECT_FLOAT_EQ(x->ITCsyingeconcIniRef, 1.0f);
+  EXPECT_FLOAT_EQ(x->ITCsyingeconcIniRef, 120.0f);
   // A correction factor at or below 0 is refused naming the field; fractions are limited to
   // 0..1; a changed cell concentration recalculates the molar ratios.
   hb().expectDialog("893", {{184, "0"}}, {plat::IDOK, plat::IDCANCEL});

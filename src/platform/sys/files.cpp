@@ -13,6 +13,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/ui/answers.h"
+
 namespace plat {
 
 namespace {
@@ -274,6 +276,14 @@ bool FileSet::Commit(bool flush, std::vector<std::string>* failed) {
     return false;
   }
   removeKept();
+  // A file written for the user is work a command did: a Cancel after it keeps the analysis as
+  // the command left it. The numerics' scratch files in the work folder are no such work.
+  const std::string scratch = WorkFolder();
+  for (const Entry& e : files_)
+    if (e.path.compare(0, scratch.size(), scratch) != 0) {
+      NoteWorkDone();
+      break;
+    }
   return true;
 }
 

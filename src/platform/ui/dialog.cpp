@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/sys/clocale.h"
+#include "platform/ui/answers.h"
 #include "platform/ui/ui.h"
 
 namespace plat {
@@ -85,6 +86,7 @@ int Dialog::Execute() {
   Begin();
   if (!ended_) backend().runDialog(*this);
   if (!ended_) CloseWindow(IDCANCEL);
+  if (result_ == IDCANCEL) NoteCancelled();
   return result_;
 }
 
