@@ -16,6 +16,7 @@
 #include "parameters/ormodels.h"
 #include "platform/sys/clocale.h"
 #include "platform/sys/files.h"
+#include "platform/ui/answers.h"
 #include "platform/ui/ui.h"
 #include "shell/paths.h"
 #include "shell/zeziwindow.h"
@@ -219,7 +220,10 @@ void ZEZIWindow::CmReadConfig() {
 }
 
 bool ZEZIWindow::ReadConfigAndReport(const std::string& path) {
-  if (ReadConfigFromFile(path.c_str())) return true;
+  if (ReadConfigFromFile(path.c_str())) {
+    plat::NoteWorkDone();  // the configuration read is what the command is for: a Cancel after keeps it
+    return true;
+  }
   ConfigUnknown();
   // A file that could not be opened was reported by the reader itself.
   if (!ConfigReadError.empty())

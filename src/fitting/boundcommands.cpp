@@ -16,6 +16,7 @@
 #include "kit/winutil.h"
 #include "parameters/globalparams.h"
 #include "platform/sys/clocale.h"
+#include "platform/ui/answers.h"
 #include "platform/ui/ui.h"
 #include "resources/commandids.h"
 #include "shell/zeziwindow.h"
@@ -259,6 +260,9 @@ bool GetParameterConstraints(ZEZIWindow* w) {
     for (int i = 1; i <= NFLOATSTORE && j < n; i++)
       if (newMask[i]) slots[++j] = i;
     InstallConstraints(n, names.data(), newMin.data(), newMax.data(), slots.data());
+    // The stored limits are the entry's work: a dialog cancelled on the way to them (its values
+    // put back above) leaves them stored.
+    plat::NoteWorkDone();
     if (n > 0) bFitWithConstraints = true;
     std::string text = n == 1 ? "constrained is:\n" : "constrained are:\n";
     for (int k = 1; k <= n; k++) {

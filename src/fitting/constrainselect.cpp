@@ -16,6 +16,7 @@
 #include "fitting/paramvector.h"
 #include "kit/nrutil.h"
 #include "parameters/globalparams.h"
+#include "platform/ui/answers.h"
 #include "platform/ui/ui.h"
 #include "shell/zeziwindow.h"
 
@@ -96,6 +97,14 @@ bool GetConstrainedParameters(ZEZIWindow* pWind) {
                             : bTraceErrorProjection ? "\nuncheck parameter for which error projection should be traced:"
                                                     : "\nuncheck parameters that should be constrained:";
   plat::MessageBox(instruction, caption, plat::MB_OK);
+  // From here the borrowed dialogs write into the analysis: a chain that ends without its
+  // search or constraint (a refusal below) is put back by the command dispatch as a Cancel is.
+  struct AbandonUnlessSet {
+    bool set = false;
+    ~AbandonUnlessSet() {
+      if (!set) plat::NoteAbandoned();
+    }
+  } abandon;
   pWind->CmFitParams();
   // The experiments' own fit flags (local concentrations, baselines ...).
   pWind->CmModifyExperiments();
@@ -124,7 +133,10 @@ bool GetConstrainedParameters(ZEZIWindow* pWind) {
   plat::MessageBox(text, "Constrain Parameters", plat::MB_OK);
   RestoreWhatToFloat();
   const int now = PackCurrent(pWind).n;
-  if (now == n && nConstrainedParameters > 0) return true;
+  if (now == n && nConstrainedParameters > 0) {
+    abandon.set = true;
+    return true;
+  }
   char msg[120];
   std::snprintf(msg, sizeof msg, "oops - number of fitting parameters (%d) don't match original (%d)", now, n);
   plat::MessageBox(msg, caption, plat::MB_OK);

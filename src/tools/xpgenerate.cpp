@@ -74,6 +74,7 @@ struct PreparationUndo {
   };
   std::vector<Name> names;
   std::vector<fs::path> madeFolders;  // in the order made
+  bool massConservationSwitchedOn = false;  // an equilibrium preparation turned it on
 };
 PreparationUndo gUndo;
 
@@ -97,6 +98,7 @@ void UndoPreparation(ZEZIWindow* w) {
   if (!gUndo.armed) return;
   PreparationUndo u = std::move(gUndo);
   gUndo = PreparationUndo{};
+  if (u.massConservationSwitchedOn) bSedEqMassConservation = false;
   CurrentConfigPath = u.configPath;
   CONFIGDIR = u.configDir;
   for (const PreparationUndo::Name& n : u.names)
@@ -716,7 +718,11 @@ void GetSESimulationPrepared(ZEZIWindow* pWind) {
   const KindRow& k = Row(GeneratorKind::SE);
   if (!PrepareCommon(pWind, k)) return;
   CExperiment* t = pSIMParameterTemplateXP;
-  if (!bSedEqMassConservation) bSedEqMassConservation = true;
+  // Equilibrium data are simulated with mass conservation; the analysis the generated experiment
+  // joins fits with it from then on, which the user is told once the template is accepted.
+  const bool switchedOn = !bSedEqMassConservation;
+  bSedEqMassConservation = true;
+  if (switchedOn && gUndo.armed) gUndo.massConservationSwitchedOn = true;
   const char* cap = "simulate SE xp";
   int nspeeds = 3;
   float m = 6.7f;
@@ -772,6 +778,11 @@ void GetSESimulationPrepared(ZEZIWindow* pWind) {
   t->ExperimentalNoise = 0.005;
   if (!TemplateDialog(pWind)) return Abandon(pWind);
   FinishScanTemplate(t, t->Bottom - 0.06f);
+  if (switchedOn)
+    Box(pWind,
+        "Mass conservation is now on in this analysis: the equilibrium data are generated with it, "
+        "and its fits use it from now on (the box \"Mass Conservation\" of the model's global parameters).",
+        cap);
 }
 
 void GetSVSimulationPrepared(ZEZIWindow* pWind) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -30,6 +31,24 @@ inline std::string WriteITC(const std::string& dir) {
   EXPECT_TRUE(WriteITCDatFile(path.c_str(), n, ratio.data(), heat.data(), vol.data(), syr.data(),
                               cell.data()));
   return path;
+}
+
+// A titration of 20 injections of 10 ul (100 uM into 10 uM, the cell diluted by overflow) with
+// sigmoid heats about a molar ratio of 1, written to `path`.
+inline void WriteSigmoidTitration(const std::string& path) {
+  const int n = 20;
+  const double V = kITCTableCellVolume;
+  std::vector<float> ratio(n + 1), heat(n + 1), vol(n + 1, 10.0f), syr(n + 2), cell(n + 2);
+  for (int k = 1; k <= n + 1; ++k) {
+    const double f = std::exp(-10.0 * (k - 1) / V);
+    cell[k] = static_cast<float>(10.0 * f);
+    syr[k] = static_cast<float>(100.0 * (1 - f));
+  }
+  for (int i = 1; i <= n; ++i) {
+    ratio[i] = syr[i + 1] / cell[i + 1];
+    heat[i] = static_cast<float>(-10.0 / (1 + std::exp(4.0 * (ratio[i] - 1.0))) - 0.3);
+  }
+  EXPECT_TRUE(WriteITCDatFile(path.c_str(), n, ratio.data(), heat.data(), vol.data(), syr.data(), cell.data()));
 }
 
 // Five lag times 1e-6 .. 1e-4 s with a decaying intensity autocorrelation.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/kindfiles.h"
 #include "datafiles/itcfiles.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
@@ -70,23 +71,6 @@ Rule Open(const std::string& match, const std::string& path) {
   a.kind = Answer::Kind::OpenFile;
   a.texts = {path};
   return {Answer::Kind::OpenFile, match, a};
-}
-
-// A titration of 20 injections of 10 µl (100 µM into 10 µM) with single-site heats.
-void WriteTitration(const std::string& path) {
-  const int n = 20;
-  const double V = kITCTableCellVolume;
-  std::vector<float> ratio(n + 1), heat(n + 1), vol(n + 1, 10.0f), syr(n + 2), cell(n + 2);
-  for (int k = 1; k <= n + 1; ++k) {
-    const double f = std::exp(-10.0 * (k - 1) / V);
-    cell[k] = static_cast<float>(10.0 * f);
-    syr[k] = static_cast<float>(100.0 * (1 - f));
-  }
-  for (int i = 1; i <= n; ++i) {
-    ratio[i] = syr[i + 1] / cell[i + 1];
-    heat[i] = static_cast<float>(-10.0 / (1 + std::exp(4.0 * (ratio[i] - 1.0))) - 0.3);
-  }
-  WriteITCDatFile(path.c_str(), n, ratio.data(), heat.data(), vol.data(), syr.data(), cell.data());
 }
 
 class CommandCancel : public ExampleSweepTest {
@@ -224,7 +208,7 @@ TEST_F(CommandCancel, AGeneratorAnsweredThroughKeepsWhatItDid) {
 TEST_F(CommandCancel, AnITCLoadCancelledAtItsSyringeConcentrationLoadsNothing) {
   Start(false);
   const std::string table = dir_ + "titration.dat";
-  WriteTitration(table);
+  kindfiles::WriteSigmoidTitration(table);
   const auto before = State();
   Command(905, {Open("", table), TypeInto("893", {{678, "0"}}), CancelPrompt("enter syringe concentration")});
   EXPECT_EQ(GetNExpAllocated(), 0);
@@ -242,6 +226,76 @@ TEST_F(CommandCancel, AnITCLoadCancelledAtItsSyringeConcentrationLoadsNothing) {
   // The last injection's molar ratio, made with the syringe's 100 uM into the cell's 10 uM.
   const double f = std::exp(-10.0 * 20 / kITCTableCellVolume);
   EXPECT_NEAR(x->ppRData[1][20], 100.0 * (1 - f) / (10.0 * f), 0.01);
+}
+
+// A fitted titration (A + B <--> AB): the confidence search with its enthalpy typed -5 in the
+// borrowed parameter dialog and cancelled at its P leaves the fit as it was; answered through,
+// the search ends at the fit again.
+TEST_F(CommandCancel, AConfidenceSearchOnATitrationKeepsNothingTypedAndCancelled) {
+  Start(false);
+  const std::string table = dir_ + "titration.dat";
+  kindfiles::WriteSigmoidTitration(table);
+  Answer save;
+  save.kind = Answer::Kind::SaveFile;
+  save.texts = {table + ".xp"};
+  Command(905, {Open("", table), TypeInto("893", {{678, "0"}}), Type("enter syringe concentration", "100"),
+                {Answer::Kind::SaveFile, "", save}});
+  ASSERT_EQ(GetNExpAllocated(), 1);
+  Command(267, {});
+  Command(212, {TypeInto("A + B <--> AB", {{428, "6"}, {425, "1"}, {908, "-10"}, {909, "1"}})});
+  Line("command 215");
+  const auto before = State();
+  const double fitted = CalculateReducedChiSquare();
+  struct Path {
+    const char* what;
+    std::vector<Rule> rules;
+  } cancelled[] = {
+      {"log K unticked, dH typed -5, Cancel at P",
+       {TypeInto("A + B <--> AB", {{425, "0"}, {908, "-5"}}), CancelPrompt("please enter P")}},
+      {"dH typed -5 and nothing unticked: the search refuses",
+       {TypeInto("A + B <--> AB", {{908, "-5"}})}},
+  };
+  for (Path& p : cancelled) {
+    SCOPED_TRACE(p.what);
+    Command(574, p.rules);
+    EXPECT_EQ(AnalysisDifferences(before, State()), "");
+    EXPECT_NEAR(RunChiSquare(), fitted, 1e-6 * fitted);
+  }
+  EXPECT_EQ(Said("need to switch off floating of the parameter of interest"), 1);
+  Command(574, {TypeInto("A + B <--> AB", {{425, "0"}, {908, "-5"}})});
+  EXPECT_LE(RunChiSquare(), fitted * (1 + 1e-3));
+}
+
+// Generating equilibrium data needs mass conservation: cancelled in the template's dialog, the
+// open analysis keeps it off; answered through, it is switched on and the user is told.
+TEST_F(CommandCancel, AnEquilibriumGeneratorSaysItSwitchedMassConservationOn) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  Start(true);
+  Command(267, {});
+  ASSERT_FALSE(bSedEqMassConservation);
+  std::filesystem::create_directories(dir_ + "gen");
+  Answer save;
+  save.kind = Answer::Kind::SaveFile;
+  save.texts = {dir_ + "gen/SimSE"};
+  const auto before = State();
+  Command(581, {{Answer::Kind::SaveFile, "", save}, CancelDialog("")});
+  EXPECT_EQ(AnalysisDifferences(before, State()), "");
+  EXPECT_FALSE(bSedEqMassConservation);
+  EXPECT_EQ(Said("Mass conservation is now on"), 0);
+
+  Command(581, {{Answer::Kind::SaveFile, "", save}});
+  EXPECT_TRUE(bSedEqMassConservation);
+  EXPECT_EQ(Said("Mass conservation is now on"), 1);
+}
+
+// A Cancel after the work keeps it: a configuration read, then its parameter dialog cancelled,
+// stays read.
+TEST_F(CommandCancel, AConfigurationReadStaysReadWhenTheDialogAfterItIsCancelled) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  Start(false);
+  Command(804, {Open("", dir_ + "example/twospecies.talvorn"), CancelDialog("")});
+  EXPECT_EQ(GetNExpAllocated(), 1);
+  EXPECT_TRUE(bSpeciesAnalysis);
 }
 
 }  // namespace

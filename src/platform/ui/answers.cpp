@@ -24,6 +24,8 @@ void NoteCancelled() {
 
 void NoteWorkDone() { g_workDone = true; }
 
+void NoteAbandoned() { g_cancelled = true; }
+
 bool CommandCancelled() { return g_cancelled; }
 bool WorkDone() { return g_workDone; }
 long CancelCount() { return g_cancels; }

@@ -15,6 +15,9 @@ namespace plat {
 void BeginCommandAnswers();
 // A question was answered with Cancel (the back-end wrapper and the dialogs call it).
 void NoteCancelled();
+// The running command ends short of its work at a refusal of its own, after questions whose
+// answers may have written: it is put back as after a Cancel.
+void NoteAbandoned();
 // The running command has done its work: what it did is kept whatever it was answered.
 void NoteWorkDone();
 // Since BeginCommandAnswers: a question was cancelled.
