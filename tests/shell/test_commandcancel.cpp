@@ -226,6 +226,15 @@ TEST_F(CommandCancel, AnITCLoadCancelledAtItsSyringeConcentrationLoadsNothing) {
   // The last injection's molar ratio, made with the syringe's 100 uM into the cell's 10 uM.
   const double f = std::exp(-10.0 * 20 / kITCTableCellVolume);
   EXPECT_NEAR(x->ppRData[1][20], 100.0 * (1 - f) / (10.0 * f), 0.01);
+
+  // A Cancel at its last question, the file's save dialog, cancels the load as well.
+  const auto one = State();
+  Answer none;
+  none.kind = Answer::Kind::SaveFile;
+  Command(905, {Open("", table), TypeInto("893", {{678, "0"}}), Type("enter syringe concentration", "100"),
+                {Answer::Kind::SaveFile, "", none}});
+  EXPECT_EQ(GetNExpAllocated(), 1);
+  EXPECT_EQ(AnalysisDifferences(one, State()), "");
 }
 
 // A fitted titration (A + B <--> AB): the confidence search with its enthalpy typed -5 in the
