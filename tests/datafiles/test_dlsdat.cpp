@@ -254,6 +254,10 @@ TEST(DLSFile, ASlowGelInSecondsIsToldItsDecayNotAUnit) {
     const FileReadReport& r = CurrentFileReport();
     ASSERT_EQ(r.warnings.size(), 1u);
     const std::string& said = r.warnings[0].what;
+    // R = kT q² τ / (6 π η) with the field correlation's decay time τ: 0.149 mm and 0.747 mm,
+    // as interpolated between the rows 0.148 mm and 0.742 mm.
+    EXPECT_NE(said.find(tau == 2.0 ? "spheres of 0.148 mm radius" : "spheres of 0.742 mm radius"), std::string::npos)
+        << said;
     EXPECT_NE(said.find("slower than any sphere light scattering sizes"), std::string::npos) << said;
     EXPECT_NE(said.find("check the units of the lags"), std::string::npos) << said;
     EXPECT_EQ(said.find("look like"), std::string::npos) << said;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "datafiles/xladat.h"
+#include "kit/filenumbers.h"
 #include "kit/nrutil.h"
 #include "platform/sys/files.h"
 #include "platform/sys/filetimes.h"
