@@ -87,6 +87,24 @@ bool StartsLikeNumber(std::string_view token) {
   return word == "nan" || word == "inf" || word == "infinity";
 }
 
+namespace {
+// A line starting with a word (from `pos` to `eol`) is a row with a damaged field rather than a
+// caption when a number stands among its fields ("abc 6.06 0.05 0" in a scan): a caption
+// ("Count Rate History (kHz)") holds words only.
+bool DamagedRow(const std::string& text, size_t pos, size_t eol) {
+  while (pos < eol) {
+    while (pos < eol && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
+    if (pos >= eol) break;
+    size_t end = pos;
+    while (end < eol && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+    double v = 0.0;
+    if (ParseFileNumber(std::string_view(text.data() + pos, end - pos), v) == NumberFault::None) return true;
+    pos = end;
+  }
+  return false;
+}
+}  // namespace
+
 bool ReadNumberRows(const std::string& text, size_t pos, int line, std::vector<NumberRow>& rows,
                     const std::vector<const char*>& fields) {
   rows.clear();
@@ -105,7 +123,8 @@ bool ReadNumberRows(const std::string& text, size_t pos, int line, std::vector<N
       NumberFault f = ParseFileNumber(token, v);
       if (f == NumberFault::None) f = CheckFileFloat(v);
       if (f != NumberFault::None) {
-        if (row.values.empty() && !StartsLikeNumber(token)) return true;  // text: the rows end
+        if (row.values.empty() && !StartsLikeNumber(token) && !DamagedRow(text, p, eol))
+          return true;  // text: the rows end
         const char* field = row.values.size() < fields.size() ? fields[row.values.size()] : "";
         return RefuseFile(line, DescribeNumberFault(f, field, token));
       }

@@ -37,8 +37,8 @@ class TokenStream {
 
 // A line of a table of numbers, as a row of the table or the end of it. Whether a line is a row
 // is decided by what it parses as, never by its first character: a line whose first field is
-// a number is a row ("0.00001 0.9" as much as "1e-5 0.9"); a line whose first field does not
-// start like a number ("Count Rate History (kHz)", "Rate History") is text and ends the rows.
+// a number is a row ("0.00001 0.9" as much as "1e-5 0.9"); a line of words ("Count Rate History
+// (kHz)", "Rate History") is text and ends the rows.
 struct NumberRow {
   int line = 0;  // 1-based line of the file
   std::vector<double> values;
@@ -50,8 +50,9 @@ bool StartsLikeNumber(std::string_view token);
 
 // The rows of numbers from `pos` (on line `line`) to the first line that is text, or to the end
 // of the text; blank lines are passed over. Every field of a row must be a whole finite number:
-// a row with a field that is not one ("0.5abc", "6,0", "nan", a word after its numbers) refuses
-// the file naming its line, and false is returned.
+// a row with a field that is not one ("0.5abc", "6,0", "nan", a word after its numbers, or a
+// line that starts with a word but holds a number: "abc 0.05 0.01") refuses the file naming its
+// line, and false is returned. A caption holds words only.
 // `fields` names the columns in a refusal (a field beyond them goes unnamed).
 bool ReadNumberRows(const std::string& text, size_t pos, int line, std::vector<NumberRow>& rows,
                     const std::vector<const char*>& fields);

@@ -155,6 +155,7 @@ TEST(DLSFile, RowsEndAtTheFirstLineThatIsNotARowOfNumbers) {
       {"one number in a row", head + rows + "2e-4\n", 0, "line 6: the line holds 1 number where a row holds two"},
       {"a correlation glued to a word", head + "1e-6 0.9\n1e-5 0.6kHz\n", 0,
        "line 4: correlation: \"0.6kHz\" is not a number"},
+      {"a lag replaced by a word", head + "1e-6 0.9\nabc 0.6\n1e-4 0.1\n", 0, "line 4: lag time: \"abc\" is not a number"},
       {"a word after a row", head + "1e-6 0.9 kHz\n", 0, "line 3: \"kHz\" is not a number"},
       {"a lag with a decimal comma", head + rows + "1,5e-4 0.05\n", 0,
        "line 6: lag time: \"1,5e-4\" is not a number (decimal comma?)"},
