@@ -10,6 +10,7 @@
 #include <numeric>
 #include <sstream>
 
+#include "datafiles/textscan.h"
 #include "kit/filenumbers.h"
 #include "platform/sys/clocale.h"
 #include "platform/sys/files.h"
@@ -29,13 +30,10 @@ thread_local int tLineBase = 0;
 bool NumberAt(const std::string& text, size_t& pos, double* v) {
   while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
   if (pos >= text.size()) return false;
-  char* end = nullptr;
-  const char* start = text.c_str() + pos;
-  plat::CStrtod(start, &end);
-  if (end == start) return false;
   size_t e = pos;
   while (e < text.size() && !std::isspace(static_cast<unsigned char>(text[e]))) ++e;
   const std::string_view token = std::string_view(text).substr(pos, e - pos);
+  if (!StartsLikeNumber(token)) return false;
   double d = 0;
   const NumberFault fault = ParseFileNumber(token, d);
   if (fault != NumberFault::None) {
@@ -207,6 +205,12 @@ static bool Convert2colUnchecked(const std::string& text, const std::string& out
     size_t p = 0;
     double a, b;
     tLineBase = lineNo++;
+    // Captions before the rows are passed over; one after them starts another block (an
+    // instrument's count-rate history), which is not part of the correlation.
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (!rows.empty() && first != std::string::npos &&
+        !StartsLikeNumber(std::string_view(line).substr(first, line.find_first_of(" \t\r", first) - first)))
+      break;
     if (NumberAt(line, p, &a) && NumberAt(line, p, &b)) rows.emplace_back(a, b);
   }
   tLineBase = 0;

@@ -19,7 +19,6 @@ bool bSaveFieldToIntensity = false;
 bool bDontLog = false;
 
 namespace {
-constexpr const char* kDLSLetters = "AC";
 constexpr const char* kCommentExtra = " #\\_/:,.";
 
 float SignedSqrt(float v) {
@@ -45,30 +44,9 @@ bool ConvertIntensityToField(int ndat, float* pacc, DLSPARAMETER* pParams) {
 }
 
 namespace {
-// True when the line at `pos` starts with two numbers (blanks before and between them), read
-// into v.
-bool TwoNumbersAt(const std::string& text, size_t pos, double v[2]) {
-  for (int k = 0; k < 2; ++k) {
-    while (pos < text.size() && text[pos] != '\n' && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
-    size_t end = pos;
-    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
-    if (pos == end || ParseFileNumber(std::string_view(text).substr(pos, end - pos), v[k]) != NumberFault::None)
-      return false;
-    pos = end;
-  }
-  return true;
-}
-
-// The line of the first row of data (two numbers, not both 0) after position `pos` of line
-// `line`, or 0 when none follows.
-int DataRowAfter(const std::string& text, size_t pos, int line) {
-  for (; pos < text.size(); ++pos) {
-    if (text[pos] != '\n') continue;
-    ++line;
-    double v[2];
-    if (TwoNumbersAt(text, pos + 1, v) && (v[0] != 0.0 || v[1] != 0.0)) return line;
-  }
-  return 0;
+// A row of two zeros: a correlator's unused channel.
+bool IsZeroRow(const datafiles::NumberRow& row) {
+  return row.values.size() == 2 && row.values[0] == 0.0 && row.values[1] == 0.0;
 }
 
 // The radius (m) of the spheres whose field correlation falls to half its first value at the
@@ -94,7 +72,6 @@ int LoadDLSCore(const std::string& contents, DLSPARAMETER* pParams, int* pnpoint
       datafiles::DropUnterminatedRow(datafiles::NormalizeLineEnds(contents), 2);
   *pParams = DLSPARAMETER{};
 
-  int nrows = datafiles::CountSectionRows(text, kDLSLetters);
   std::string comment = datafiles::FilterCommentLine(text, kCommentExtra);
   std::memcpy(pParams->commentline, comment.c_str(), comment.size() + 1);
 
@@ -149,42 +126,34 @@ int LoadDLSCore(const std::string& contents, DLSPARAMETER* pParams, int* pnpoint
   pParams->ScatteringAngle = static_cast<float>(f[5]);
   pParams->Wavelength = static_cast<float>(f[6]);
 
+  // The rows run from the parameter line to the first line of text (an instrument's count-rate
+  // block after the correlation, under its caption, is not read); rows of "0 0" pad the end.
+  std::vector<datafiles::NumberRow> table;
+  if (!datafiles::ReadNumberRows(text, ts.Position(), ts.Line(), table, {"lag time", "correlation"}))
+    return 0;
+  const int ndata = datafiles::RowsBeforePadding(table, IsZeroRow);
+  if (ndata < 0) return 0;
   std::vector<std::pair<double, double>> rows;
   std::vector<int> rowLines;
   double lastLag = 0.0, lastVal = 0.0;
   int lastLine = 0;
-  // The row count stops at a line that starts with "0" (the end of the data); a lag written
-  // "0.00001" starts a row there all the same, and a lag of 0 with a correlation is named at its
-  // line. A line of anything but two numbers ends the data, as before.
-  for (int k = 0;; ++k) {
-    double lag, val;
-    if (k >= nrows) {
-      size_t at = ts.Position();
-      while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
-      double ahead[2];
-      if (!TwoNumbersAt(text, at, ahead)) break;
-    }
-    if (!ts.Next(&lag, "lag time")) break;
-    const int line = ts.Line();
-    if (!ts.Next(&val, "correlation")) break;  // an incomplete last row is not a row
-    // A row of two zeros pads a correlator's unused channels: it ends the data when only
-    // padding follows it. Rows of data after it would be dropped without a word.
-    if (lag == 0.0 && val == 0.0) {
-      if (const int later = DataRowAfter(text, ts.Position(), line))
-        return RefuseFile(line, "the row \"0 0\" ends the data, yet line " + std::to_string(later) +
-                                    " after it holds a row of data that would be dropped: zeros "
-                                    "may only pad the end of the file");
-      break;
-    }
+  for (int k = 0; k < ndata; ++k) {
+    const int line = table[k].line;
+    if (table[k].values.size() != 2)
+      return RefuseFile(line, plat::CFormat("the line holds %d number%s where a row holds two, a lag time "
+                                            "and a correlation",
+                                            static_cast<int>(table[k].values.size()),
+                                            table[k].values.size() == 1 ? "" : "s"));
+    const double lag = table[k].values[0], val = table[k].values[1];
     if (!(lag > 0.0))  // no logarithm
       return RefuseFile(line, "lag time " + FileValueText(lag) + " must be above 0");
-    // Lags are read in seconds: a first lag where no correlator's first channel lies is a
-    // function written in microseconds.
+    // Lags are read in seconds: a first lag where no correlator's first channel lies is refused,
+    // and the read says what it sees and asks for the units, not what they might be.
     if (lastLine == 0 && lag > kMaxFirstLagTime)
       return RefuseFile(line, "the first lag time " + FileValueText(lag) + " s lies above " +
                                   FileValueText(kMaxFirstLagTime) +
                                   " s, where no correlator's first channel lies: lag times are read in "
-                                  "seconds (1 us as 1e-06), these look like microseconds");
+                                  "seconds (1 us as 1e-06); check the units of the lags");
     // A lag of a measurement, in seconds: 1e13 (a misplaced exponent) would stretch the lag
     // axis and the fit's time scale without a word.
     if (std::string why = PhysDomainFault(PhysDomain::LagTime, "lag time", lag); !why.empty())
@@ -208,16 +177,16 @@ int LoadDLSCore(const std::string& contents, DLSPARAMETER* pParams, int* pnpoint
     std::string why = PhysDomainFault(PhysDomain::Correlation,
                                       letter == 'C' ? "correlation g2 - 1" : "correlation",
                                       letter == 'C' ? val - 1.0 : val);
-    if (!why.empty()) return RefuseFile(ts.Line(), why);
+    if (!why.empty()) return RefuseFile(line, why);
     rows.emplace_back(std::log10(lag), val);
     rowLines.push_back(line);
   }
-  if (ts.Refused()) return 0;
   if (rows.empty()) return RefuseFile(0, "no data rows");
   // Where the field correlation falls to half its first value (interpolated between two rows in
-  // the logarithm of the lag) sets the size of what decays. A size far beyond what light
-  // scattering measures is the decay of lags written in microseconds; gels and glasses decay
-  // that slowly too, so the file is read and the lags are said.
+  // the logarithm of the lag) sets the size of the spheres that would decay so. A size far beyond
+  // what light scattering measures is what lags written in microseconds give, and what a gel or
+  // a glass measured in seconds gives as well: the file is read, and the warning says what the
+  // decay is and asks for the lags' units, never which of the two it is.
   {
     const auto g1 = [&rows, letter](size_t i) {
       return SignedSqrt(static_cast<float>(rows[i].second - (letter == 'C' ? 1.0 : 0.0)));
@@ -232,8 +201,9 @@ int LoadDLSCore(const std::string& contents, DLSPARAMETER* pParams, int* pnpoint
         WarnFile(rowLines[i],
                  plat::CFormat("the correlation falls to half its first value by the lag %.3g s, the decay of "
                                "spheres of %.3g mm radius at the file's temperature, viscosity, angle and "
-                               "wavelength, where light scattering sizes particles up to some micrometres: "
-                               "lag times are read in seconds (1 us as 1e-06), these look like microseconds",
+                               "wavelength, slower than any sphere light scattering sizes in solution (up "
+                               "to some micrometres): lag times are read in seconds (1 us as 1e-06); check "
+                               "the units of the lags",
                                halfLag, radius * 1e3));
       break;
     }

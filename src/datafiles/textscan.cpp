@@ -1,5 +1,6 @@
 #include "datafiles/textscan.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -74,44 +75,84 @@ size_t EndOfFirstLine(const std::string& text) {
   return p == std::string::npos ? text.size() : p;
 }
 
-int CountSectionRows(const std::string& text, const char* letters) {
-  size_t eol1 = EndOfFirstLine(text);
-  if (eol1 >= text.size()) return 0;
-  int lineEnds = 0;
-  int stops = 0;
-  bool counting = false;
-  bool everCounted = false;
-  bool lineStart = true;
-  bool lineHasText = false;
-  for (size_t i = eol1 + 1; i < text.size(); ++i) {
-    char c = text[i];
-    if (lineStart) {
-      if (!counting && c != '\n' && std::strchr(letters, c) != nullptr) {
-        counting = true;
-        everCounted = true;
-      }
-      lineStart = false;
-      lineHasText = false;
-    }
-    if (c == '\n') {
-      if (counting) {
-        if (i + 1 < text.size() && text[i + 1] == '0') {
-          counting = false;
-          ++stops;
-        } else {
-          ++lineEnds;
-        }
-      }
-      lineStart = true;
-      continue;
-    }
-    if (!std::isspace(static_cast<unsigned char>(c))) lineHasText = true;
+bool StartsLikeNumber(std::string_view token) {
+  size_t i = 0;
+  if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+  const auto digit = [&token](size_t k) {
+    return k < token.size() && std::isdigit(static_cast<unsigned char>(token[k]));
+  };
+  if (digit(i) || (i < token.size() && token[i] == '.' && digit(i + 1))) return true;
+  std::string word;
+  for (size_t k = i; k < token.size(); ++k) word += static_cast<char>(std::tolower(static_cast<unsigned char>(token[k])));
+  return word == "nan" || word == "inf" || word == "infinity";
+}
+
+namespace {
+// A line starting with a word (from `pos` to `eol`) is a row with a damaged field rather than a
+// caption when a number stands among its fields ("abc 6.06 0.05 0" in a scan): a caption
+// ("Count Rate History (kHz)") holds words only.
+bool DamagedRow(const std::string& text, size_t pos, size_t eol) {
+  while (pos < eol) {
+    while (pos < eol && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
+    if (pos >= eol) break;
+    size_t end = pos;
+    while (end < eol && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+    double v = 0.0;
+    if (ParseFileNumber(std::string_view(text.data() + pos, end - pos), v) == NumberFault::None) return true;
+    pos = end;
   }
-  if (!everCounted) return 0;
-  // A last line with data but no line end is a complete row.
-  int finalRow = (counting && !lineStart && lineHasText) ? 1 : 0;
-  int rows = lineEnds - 1 + finalRow + stops;
-  return rows < 0 ? 0 : rows;
+  return false;
+}
+}  // namespace
+
+bool ReadNumberRows(const std::string& text, size_t pos, int line, std::vector<NumberRow>& rows,
+                    const std::vector<const char*>& fields) {
+  rows.clear();
+  for (; pos < text.size(); ++line) {
+    const size_t eol = std::min(text.find('\n', pos), text.size());
+    NumberRow row;
+    row.line = line;
+    size_t p = pos;
+    while (true) {
+      while (p < eol && std::isspace(static_cast<unsigned char>(text[p]))) ++p;
+      if (p >= eol) break;
+      size_t end = p;
+      while (end < eol && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+      const std::string_view token(text.data() + p, end - p);
+      double v = 0.0;
+      NumberFault f = ParseFileNumber(token, v);
+      if (f == NumberFault::None) f = CheckFileFloat(v);
+      if (f != NumberFault::None) {
+        if (row.values.empty() && !StartsLikeNumber(token) && !DamagedRow(text, p, eol))
+          return true;  // text: the rows end
+        const char* field = row.values.size() < fields.size() ? fields[row.values.size()] : "";
+        return RefuseFile(line, DescribeNumberFault(f, field, token));
+      }
+      row.values.push_back(v);
+      p = end;
+    }
+    if (!row.values.empty()) rows.push_back(std::move(row));
+    pos = eol + 1;
+  }
+  return true;
+}
+
+int RowsBeforePadding(const std::vector<NumberRow>& rows, bool (*isPadding)(const NumberRow&)) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (!isPadding(rows[i])) continue;
+    for (size_t k = i + 1; k < rows.size(); ++k) {
+      if (isPadding(rows[k])) continue;
+      std::string shown;
+      for (double v : rows[i].values) shown += (shown.empty() ? "" : " ") + FileValueText(v);
+      RefuseFile(rows[i].line, "the row \"" + shown + "\" ends the data, yet line " +
+                                   std::to_string(rows[k].line) +
+                                   " after it holds a row of data that would be dropped: zeros may "
+                                   "only pad the end of the file");
+      return -1;
+    }
+    return static_cast<int>(i);
+  }
+  return static_cast<int>(rows.size());
 }
 
 std::string FilterCommentLine(const std::string& text, const char* extra) {

@@ -1,8 +1,10 @@
 // Helpers shared by the readers of the instrument text formats: line-end normalisation, the
-// stream of white-space separated numeric tokens, and the row count of a data section.
+// stream of white-space separated numeric tokens, and the rows of numbers of a data section.
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace datafiles {
 
@@ -33,13 +35,34 @@ class TokenStream {
   bool refused_ = false;
 };
 
-// The number of data rows of a section that starts at the parameter line. Counting starts at
-// the first line after line 1 whose first character is one of `letters`; every line end from
-// there counts, except that a line end directly followed by "0" is not counted and stops
-// counting until a later line starts with one of `letters` again. The parameter line's own line
-// end is not a row. A last row without a line end and the row in front of a stopping "0" line
-// are complete rows and count.
-int CountSectionRows(const std::string& text, const char* letters);
+// A line of a table of numbers, as a row of the table or the end of it. Whether a line is a row
+// is decided by what it parses as, never by its first character: a line whose first field is
+// a number is a row ("0.00001 0.9" as much as "1e-5 0.9"); a line of words ("Count Rate History
+// (kHz)", "Rate History") is text and ends the rows.
+struct NumberRow {
+  int line = 0;  // 1-based line of the file
+  std::vector<double> values;
+};
+
+// True when `token` starts like a number: a sign, then a digit, or a point and a digit, or the
+// words "nan" and "inf" (which a number check then refuses as not finite). A caption does not.
+bool StartsLikeNumber(std::string_view token);
+
+// The rows of numbers from `pos` (on line `line`) to the first line that is text, or to the end
+// of the text; blank lines are passed over. Every field of a row must be a whole finite number:
+// a row with a field that is not one ("0.5abc", "6,0", "nan", a word after its numbers, or a
+// line that starts with a word but holds a number: "abc 0.05 0.01") refuses the file naming its
+// line, and false is returned. A caption holds words only.
+// `fields` names the columns in a refusal (a field beyond them goes unnamed).
+bool ReadNumberRows(const std::string& text, size_t pos, int line, std::vector<NumberRow>& rows,
+                    const std::vector<const char*>& fields);
+
+// Rows that pad a table to its channel count (rows of zeros) end its data only where nothing but
+// padding follows them up to the end of the rows. Returns the number of rows before the first
+// row `isPadding` holds, or -1 after refusing the file at that row when a row of data follows
+// it ("the row "0 0" ends the data, yet line 158 after it holds a row of data that would be
+// dropped").
+int RowsBeforePadding(const std::vector<NumberRow>& rows, bool (*isPadding)(const NumberRow&));
 
 // A writer ends every row with a line end, so text after the last line end is a row that was
 // cut: returns the text without it and warns (naming the cut line), or the text unchanged.

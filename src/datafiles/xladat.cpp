@@ -145,6 +145,9 @@ bool ReadHeaderFields(datafiles::TokenStream& ts, XLAPARAMETER* p) {
   return true;
 }
 
+// A row of radius (or wavelength) 0: the instrument's padding after a scan's rows.
+bool IsPaddingRow(const datafiles::NumberRow& row) { return row.values[0] == 0.0; }
+
 // Radii of a radial scan: finite, inside a cell and not decreasing. Rows of radius 0 at the
 // end are the instrument's padding and are left to the row form's rules.
 bool CheckRadii(const std::vector<Row>& rows) {
@@ -343,8 +346,6 @@ int LoadVUZCore(const std::string& contents, const FileTimes* times, XLAPARAMETE
   const std::string text =
       datafiles::DropUnterminatedRow(datafiles::NormalizeLineEnds(contents), 2);
 
-  int nrows = datafiles::CountSectionRows(text, kScanLetters);
-
   std::string comment = datafiles::FilterCommentLine(text, kCommentExtra);
   std::memcpy(pParams->commentline, comment.c_str(), comment.size() + 1);
   pParams->bTimeCorrectionOK = HasTimeCheckedMarker(pParams->commentline);
@@ -390,6 +391,14 @@ int LoadVUZCore(const std::string& contents, const FileTimes* times, XLAPARAMETE
   int nvalues = 3;
   RowForm form = ChooseRowForm(*pParams, ppN != nullptr, &nvalues);
   bool spikeFilter = bDontLoadSpikes && (bIsAbsorbanceData || bIsFluorescenceData);
+  // The rows run from the parameter line to the first line of text; rows of radius (or
+  // wavelength) 0 pad the end of a scan and are not read.
+  std::vector<datafiles::NumberRow> table;
+  if (!datafiles::ReadNumberRows(text, ts.Position(), ts.Line(), table,
+                                 {"radius", SignalName(letter), "third column"}))
+    return 0;
+  const int nrows = datafiles::RowsBeforePadding(table, IsPaddingRow);
+  if (nrows < 0) return 0;
   std::vector<Row> rows = ReadRows(ts, nrows, nvalues, resolution, spikeFilter, SignalName(letter),
                                    ScanSignalDomain(letter));
   if (ts.Refused() || CurrentFileReport().refused) return 0;

@@ -151,9 +151,9 @@ constexpr double kMaxScanCounts = 1e6;
 constexpr double kMinLagTime = 1e-12;
 constexpr double kMaxLagTime = 1e5;
 // The first lag of a correlation function: a correlator's first channel lies at some
-// nanoseconds to some microseconds (12.5 ns to 1 us). A first lag above 0.01 s is a function
-// written in microseconds (12.5 ns as 0.0125), which read as seconds would put every decay a
-// millionfold too slow.
+// nanoseconds to some microseconds (12.5 ns to 1 us). A first lag above 0.01 s lies where none
+// does; a function written in microseconds (12.5 ns as 0.0125) gives one, and read as seconds
+// would put every decay a millionfold too slow, so the read asks for the lags' units.
 constexpr double kMaxFirstLagTime = 1e-2;
 // The largest radius (m) of the particles light scattering sizes in solution: some micrometres
 // (larger ones settle out of the beam); 100 um leaves a tenfold margin. Lags written in

@@ -73,6 +73,16 @@ TEST(DLSConverters, TwoColumnsNormalisedAndSortedByLag) {
   ASSERT_TRUE(datafiles::Convert2col("10 0.4\n", "o", true, 0, 0, 20, 0, 1, 1, 1, 90, 1, f));
   EXPECT_FLOAT_EQ(f[0].lag[1], 1e-5f);
   EXPECT_FLOAT_EQ(f[0].value[1], 0.4f);
+  // Captions before the rows are passed over; the count-rate block under a caption after them is
+  // not read into the correlation, whatever the caption's first letter.
+  for (const char* caption : {"Count Rate History (kHz)", "Rate History (kHz)"}) {
+    SCOPED_TRACE(caption);
+    ASSERT_TRUE(datafiles::Convert2col(std::string("Correlation\nlag g2-1\n10 0.4\n\n20 0.3\n") + caption +
+                                           "\n0.5 312\n1.5 309\n",
+                                       "o", true, 0, 0, 20, 0, 1, 1, 1, 90, 1, f));
+    ASSERT_EQ(f[0].Points(), 2);
+    EXPECT_FLOAT_EQ(f[0].value[2], 0.3f);
+  }
   // A baseline of 0 has nothing to normalise by.
   EXPECT_FALSE(datafiles::Convert2col("10 2000\n", "o", false, 1, 0, 20, 0, 1, 1, 1, 90, 1, f));
 }

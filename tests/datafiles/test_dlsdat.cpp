@@ -125,11 +125,92 @@ TEST(DLSFile, RowsOfZerosEndTheDataOnlyWhereNoDataFollow) {
   }
 }
 
+// The rows end at the first line that is not a row of numbers, whatever its first letter: an
+// instrument's count-rate block under its caption is read past, before or after padding, and
+// the padding rule looks only as far as the rows go. A line that reads as a row but is not one
+// (three numbers, a number glued to text) is refused at its line.
+TEST(DLSFile, RowsEndAtTheFirstLineThatIsNotARowOfNumbers) {
+  const std::string head = "x\nA 20 0 1 1.33 0.01 90 6.33e-7\n";
+  const std::string rows = "1e-6 0.9\n1e-5 0.6\n1e-4 0.1\n";  // lines 3 to 5
+  const std::string rates = "0.5 312.4\n1.5 309.8\n2.5 311.0\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    int n;                // rows read; 0: refused
+    const char* said{};  // the refusal, from its line
+  } cases[] = {
+      {"padding, a caption, then count rates", head + rows + "0 0\n0 0\nCount Rate History (kHz)\n" + rates, 3},
+      {"padding, another caption, then count rates", head + rows + "0 0\n0 0\nRate History (kHz)\n" + rates, 3},
+      {"a caption and count rates without padding", head + rows + "Count Rate History (kHz)\n" + rates, 3},
+      {"captions that start with the parameter line's letters",
+       head + rows + "A\n" + rates + "Correlation 2\n" + rows, 3},
+      {"a caption, then a row of zeros in the next block", head + rows + "Count Rate History\n0 0\n" + rates, 3},
+      {"a caption inside the rows ends them", head + "1e-6 0.9\n1e-5 0.6\nmarker\n1e-4 0.1\n", 2},
+      {"rows that start with a point or a sign", head + ".000001 0.9\n+1e-5 0.6\n1e-4 -0.01\n", 3},
+      {"a row of zeros, then padding, then a caption", head + rows + "0 0\nCount Rate History\n", 3},
+      {"a row of zeros before data, the caption after them", head + "1e-6 0.9\n0 0\n1e-5 0.6\nCount Rate History\n" + rates, 0,
+       "line 4: the row \"0 0\" ends the data, yet line 5 after it holds a row of data that would be dropped"},
+      {"three numbers in a row", head + "1e-6 0.9 0.01\n1e-5 0.6 0.01\n", 0,
+       "line 3: the line holds 3 numbers where a row holds two, a lag time and a correlation"},
+      {"one number in a row", head + rows + "2e-4\n", 0, "line 6: the line holds 1 number where a row holds two"},
+      {"a correlation glued to a word", head + "1e-6 0.9\n1e-5 0.6kHz\n", 0,
+       "line 4: correlation: \"0.6kHz\" is not a number"},
+      {"a lag replaced by a word", head + "1e-6 0.9\nabc 0.6\n1e-4 0.1\n", 0, "line 4: lag time: \"abc\" is not a number"},
+      {"a word after a row", head + "1e-6 0.9 kHz\n", 0, "line 3: \"kHz\" is not a number"},
+      {"a lag with a decimal comma", head + rows + "1,5e-4 0.05\n", 0,
+       "line 6: lag time: \"1,5e-4\" is not a number (decimal comma?)"},
+      {"a lag of nan", head + rows + "nan 0.05\n", 0, "line 6: lag time: \"nan\" is not a finite number"},
+      {"a caption only", head + "Count Rate History (kHz)\n" + rates, 0, "no data rows"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Dls d = Read(c.text, true);
+    const FileReadReport& r = CurrentFileReport();
+    EXPECT_TRUE(r.warnings.empty()) << FileWarningsText();
+    if (c.n > 0) {
+      ASSERT_EQ(d.ok, 1) << FileRefusalText();
+      ASSERT_EQ(d.n, c.n);
+      EXPECT_FLOAT_EQ(d.ct.back(), c.n == 3 ? -4.0f : -5.0f);
+      continue;
+    }
+    EXPECT_EQ(d.ok, 0);
+    EXPECT_NE(FileRefusalText().find(c.said), std::string::npos) << FileRefusalText();
+  }
+}
+
+// A correlation of 152 lags as an instrument writes it: two rows of padding, the caption of its
+// count-rate history and 60 rows of count rates. Every lag is read and nothing else.
+TEST(DLSFile, InstrumentFileOf152LagsWithItsCountRateBlock) {
+  for (const char* caption : {"Count Rate History (kHz)", "Rate History (kHz)"}) {
+    SCOPED_TRACE(caption);
+    std::string text = "instrument export\nA 25 60 250.0 1.332 0.0089 173 6.33e-7\n";
+    std::vector<double> lags;
+    for (int k = 0; k < 152; ++k) {
+      // A multi-tau correlator: 8 channels at 12.5 ns, then blocks of 8 at doubling spacings.
+      const double lag = k < 8 ? 12.5e-9 * (k + 1) : 12.5e-9 * 8 * std::pow(2.0, (k - 8) / 8 + 1) * (1 + (k % 8) / 8.0);
+      lags.push_back(lag);
+      char row[80];
+      std::snprintf(row, sizeof row, "   %1.5e  %1.5e \n", lag, 0.85 * std::exp(-2 * 500 * lag));
+      text += row;
+    }
+    text += "   0.00000e+00  0.00000e+00 \n   0.00000e+00  0.00000e+00 \n";
+    text += std::string(caption) + "\n";
+    for (int k = 0; k < 60; ++k) text += std::to_string(k) + ".0 " + std::to_string(250 + k % 7) + ".5\n";
+    Dls d = Read(text, true);
+    ASSERT_EQ(d.ok, 1) << FileRefusalText();
+    ASSERT_EQ(d.n, 152);
+    EXPECT_TRUE(CurrentFileReport().warnings.empty()) << FileWarningsText();
+    EXPECT_NEAR(d.ct.front(), std::log10(lags.front()), 1e-5);
+    EXPECT_NEAR(d.ct.back(), std::log10(lags.back()), 1e-5);
+    EXPECT_NEAR(d.acc.back(), 0.85 * std::exp(-2 * 500 * lags.back()), 1e-6);
+  }
+}
+
 // A correlator whose first channel lies at 6.25 ns, sampling a protein of 3 nm radius at 90
 // degrees (decay rate 2.5e4 /s): its lags in seconds read without a word; the same lags written
 // in microseconds (first lag 0.00625, below the first-lag bound) decay as spheres of some
 // millimetres, which the read says at the row where the correlation has fallen to half, and
-// every row is read.
+// every row is read; the warning says the size and asks for the lags' units.
 TEST(DLSFile, LagsInMicrosecondsAreSaidByTheSizeTheirDecayGives) {
   for (const double unit : {1.0, 1e6}) {
     SCOPED_TRACE(unit);
@@ -153,7 +234,34 @@ TEST(DLSFile, LagsInMicrosecondsAreSaidByTheSizeTheirDecayGives) {
     ASSERT_EQ(r.warnings.size(), 1u);
     EXPECT_EQ(r.warnings[0].line, half);
     EXPECT_NE(r.warnings[0].what.find("mm radius"), std::string::npos) << r.warnings[0].what;
-    EXPECT_NE(r.warnings[0].what.find("these look like microseconds"), std::string::npos);
+    EXPECT_NE(r.warnings[0].what.find("check the units of the lags"), std::string::npos) << r.warnings[0].what;
+  }
+}
+
+// A gel measured in seconds (relaxation times of 2 s and 10 s, lags from 0.1 us to 1000 s, a
+// water header) decays as no sphere in water does: the read says what the decay is and asks for
+// the lags' units, and does not tell the scientist the lags are microseconds.
+TEST(DLSFile, ASlowGelInSecondsIsToldItsDecayNotAUnit) {
+  for (const double tau : {2.0, 10.0}) {
+    SCOPED_TRACE(tau);
+    std::string text = "gel\nA 20 0 1 1.33 0.01002 90 6.33e-7\n";
+    for (double lag = 1e-7; lag < 1e3; lag *= 1.5) {
+      char row[80];
+      std::snprintf(row, sizeof row, "%.6e %.6e\n", lag, 0.8 * std::exp(-2 * lag / tau));
+      text += row;
+    }
+    Dls d = Read(text, false);
+    ASSERT_EQ(d.ok, 1) << FileRefusalText();
+    const FileReadReport& r = CurrentFileReport();
+    ASSERT_EQ(r.warnings.size(), 1u);
+    const std::string& said = r.warnings[0].what;
+    // R = kT q² τ / (6 π η) with the field correlation's decay time τ: 0.149 mm and 0.747 mm,
+    // as interpolated between the rows 0.148 mm and 0.742 mm.
+    EXPECT_NE(said.find(tau == 2.0 ? "spheres of 0.148 mm radius" : "spheres of 0.742 mm radius"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("slower than any sphere light scattering sizes"), std::string::npos) << said;
+    EXPECT_NE(said.find("check the units of the lags"), std::string::npos) << said;
+    EXPECT_EQ(said.find("look like"), std::string::npos) << said;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "datafiles/xladat.h"
+#include "kit/filenumbers.h"
 #include "kit/nrutil.h"
 #include "platform/sys/files.h"
 #include "platform/sys/filetimes.h"
@@ -79,8 +80,13 @@ TEST_F(ScanFileTest, RowCountingTable) {
       {"CR LF line ends read like LF",
        "run\r\nR 2 20.0 40000 3000 4.0e10 280 1\r\n6.0 0.5 0.01\r\n6.1 0.6 0.01\r\n",
        {0.5f, 0.6f}},
-      {"a line starting with 0 ends the data; the row before it is complete",
-       std::string(kHeadR) + "6.0 0.5 0.01\n6.1 0.6 0.01\n0 0 0\n6.3 0.9 0.01\n", {0.5f, 0.6f}},
+      {"rows of radius 0 pad the end, at the line's start or indented",
+       std::string(kHeadR) + "6.0 0.5 0.01\n6.1 0.6 0.01\n0 0 0\n   0.0000  0.00000e+00   0.00000e+00 \n",
+       {0.5f, 0.6f}},
+      {"a caption after the rows ends them, whatever its first letter",
+       std::string(kHeadR) + "6.0 0.5 0.01\n6.1 0.6 0.01\nRotor stopped\n6.3 0.9 0.01\n", {0.5f, 0.6f}},
+      {"a caption after the padding",
+       std::string(kHeadR) + "6.0 0.5 0.01\n6.1 0.6 0.01\n0 0 0\nWavelength log\n280 0.9 0.01\n", {0.5f, 0.6f}},
       {"trailing blank lines add no phantom rows",
        std::string(kHeadR) + "6.0 0.5 0.01\n6.1 0.6 0.01\n\n\n", {0.5f, 0.6f}},
       {"an incomplete last row is not read",
@@ -94,6 +100,28 @@ TEST_F(ScanFileTest, RowCountingTable) {
     ASSERT_EQ(L.ok, 1);
     ASSERT_EQ(L.n, static_cast<int>(c.expectA.size()));
     for (size_t i = 0; i < c.expectA.size(); ++i) EXPECT_FLOAT_EQ(L.a[i], c.expectA[i]);
+  }
+}
+
+// A row of radius 0 followed by rows of data dropped them without a word (at the line's start)
+// or refused the radius (indented): either way it is refused at that row, naming the row of
+// data after it. A word before a row's numbers is a damaged row, not a caption that ends the
+// rows, and is refused at its line too.
+TEST_F(ScanFileTest, PaddingOrADamagedRowBeforeDataIsRefusedAtItsRow) {
+  for (const char* row : {"abc 6.2 0.7 0.01", "abc 0.7 0.01"}) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(Read(std::string(kHeadR) + "6.0 0.5 0.01\n6.1 0.6 0.01\n" + row + "\n6.3 0.9 0.01\n", false).ok, 0);
+    EXPECT_NE(FileRefusalText().find("line 5: radius: \"abc\" is not a number"), std::string::npos)
+        << FileRefusalText();
+  }
+  for (const char* zeros : {"0 0 0", " 0.0000 0.00000e+00 0.00000e+00"}) {
+    SCOPED_TRACE(zeros);
+    Loaded L = Read(std::string(kHeadR) + "6.0 0.5 0.01\n6.1 0.6 0.01\n" + zeros + "\n6.3 0.9 0.01\n", false);
+    EXPECT_EQ(L.ok, 0);
+    EXPECT_NE(FileRefusalText().find("line 5: the row \"0 0 0\" ends the data, yet line 6 after it holds a row of "
+                                     "data that would be dropped"),
+              std::string::npos)
+        << FileRefusalText();
   }
 }
 

@@ -70,6 +70,10 @@ TEST_F(ReaderRefusals, DLSOpticsAndCorrelationsOutOfRangeAreRefusedAtTheirLine) 
       {"a lag of 0", DLSRows("0 0.95\n1e-06 0.9\n1e-05 0.6\n1e-04 0.1\n"), "line 3: lag time 0 must be above 0"},
       {"lags written 0.000001 at the line's start", DLSRows("0.000001 0.9\n0.00001 0.6\n0.0001 0.1\n"), ""},
       {"padding rows of 0 after the data", DLSRows("1e-06 0.9\n1e-05 0.6\n1e-04 0.1\n0 0\n0 0\n"), ""},
+      // An instrument's count-rate block under its caption after the padding was refused as data
+      // the padding would drop, or read as lags when its caption began with C.
+      {"padding, then a count-rate block under its caption",
+       DLSRows("1e-06 0.9\n1e-05 0.6\n1e-04 0.1\n0 0\n0 0\nCount Rate History (kHz)\n0.5 312.4\n1.5 309.8\n"), ""},
       // A row of zeros inside the data ended the rows there without a word (21 of 39 dropped).
       {"a row of 0 0 before rows of data", DLSRows("1e-06 0.9\n0 0\n1e-05 0.6\n1e-04 0.1\n"),
        "line 4: the row \"0 0\" ends the data, yet line 5 after it holds a row of data that would be dropped"},
