@@ -72,6 +72,15 @@ TEST_F(LammLimits, ASettingTheSolverCannotFinishWithinAMinuteIsRefusedNamingItAn
       {"c(s) on the moving hat held still", kContinuous, " 145=0 146=0", "",
        "s of the grid (automatic s_grid off): 0 holds the moving hat's grid still, where c(s)'s kernels take minutes"},
       {"c(s) on the moving hat following s 10", kContinuous, " 145=0 146=10", kSolveHere, ""},
+      // The species analysis on it stood 5.95 % off the converged chi-square (a 5 S species
+      // whose scans reach the bottom), without a word; on the static grid s_grid is not used.
+      {"the species analysis on the moving hat held still", "", " 145=0 146=0", "",
+       "s of the grid (automatic s_grid off): 0 holds the moving hat's grid still, where its answer stands off the "
+       "converged one"},
+      {"the species analysis on Claverie's grid, s_grid 0", "", " 145=0 146=0", "", ""},
+      {"the non-ideal species on the moving hat held still", kNonIdeal, " 145=0 146=0", "",
+       "s of the grid (automatic s_grid off): 0 holds the moving hat's grid still, where its answer stands off the "
+       "converged one"},
       {"the non-ideal species on a fixed grid of 50000", kNonIdeal, " 136=0 137=50000", "",
        "default FE grid size: 50000 points lie beyond 20000, the most the single non-ideal species takes"},
       {"the non-ideal species on a fixed grid of 1000", kNonIdeal, " 136=0 137=1000", kNonIdealLoading, ""},
@@ -82,11 +91,17 @@ TEST_F(LammLimits, ASettingTheSolverCannotFinishWithinAMinuteIsRefusedNamingItAn
     const std::string method = what.find("Claverie") != std::string::npos     ? kClaverie
                                : what.find("moving hat") != std::string::npos ? kMovingHat
                                                                               : "";
-    const std::string boxes = Run(c.model, method + c.lamm, c.answers);
+    std::string boxes = Run(c.model, method + c.lamm, c.answers);
     ASSERT_EQ(rc_, 0) << err_ << boxes;
+    // An s_grid set by hand but 0 is not held: the dialog's OK says so.
+    const size_t notHeld = boxes.find("LAMM EQUATION PARAMETERS|s of the grid (automatic s_grid off): ");
+    EXPECT_EQ(notHeld != std::string::npos, what.find("following s") != std::string::npos) << boxes;
+    if (notHeld != std::string::npos) boxes.erase(notHeld, boxes.find('\n', notHeld) + 1 - notHeld);
     if (*c.refusal) {
-      EXPECT_NE(boxes.find("Global Run|The Lamm settings would keep this run going for minutes:\n  "), std::string::npos)
-          << boxes;
+      const char* heading = what.find("c(s)") == std::string::npos && what.find("fixed") == std::string::npos
+                                ? "Global Run|The Lamm settings would not give the converged answer:\n  "
+                                : "Global Run|The Lamm settings would keep this run going for minutes:\n  ";
+      EXPECT_NE(boxes.find(heading), std::string::npos) << boxes;
       EXPECT_NE(boxes.find(c.refusal), std::string::npos) << boxes;
       EXPECT_NE(boxes.find("Nothing was run. Change the setting under \"Lamm Equation Options\"."), std::string::npos);
     } else {
