@@ -3,6 +3,7 @@
 // the solver takes, and the same solver with an ordinary value beside it runs as before.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -11,6 +12,15 @@
 #include "parameters/paraminit.h"
 
 namespace {
+
+// The answer to the box the dialog's OK shows where `lamm` types an s_grid other than 0 with
+// automatic s_grid off (it is not held); "" elsewhere.
+std::string NotHeldAnswer(const std::string& lamm) {
+  const size_t at = lamm.find("146=");
+  const bool typed = lamm.find("145=0") != std::string::npos && at != std::string::npos &&
+                     std::atof(lamm.c_str() + at + 4) != 0;
+  return typed ? "messagebox OK match \"is not held\"\n" : "";
+}
 
 // Answers that let c(s) and s x f/f0 solve here: the internal solve, no outside one.
 const char* const kSolveHere =
@@ -30,8 +40,8 @@ class LammLimits : public ExampleSweepTest {
     FreshWithExample();
     bParamsInitialized = false;  // as a program starts: the non-ideal species asks its loading
     std::ostringstream out, err;
-    const std::string script = "autoack on\ndialog 306\n" + model + "dialog 880" + lamm +
-                               " press 1\nmessagebox No match \"startup default\"\ncommand 711\n" + answers +
+    const std::string script = "autoack on\ndialog 306\n" + model + "dialog 880" + lamm + " press 1\n" +
+                               NotHeldAnswer(lamm) + "messagebox No match \"startup default\"\ncommand 711\n" + answers +
                                "command 213\n";
     rc_ = plat::script::RunScript(script, "test", {dir_ + "example/twospecies.talvorn"}, out, err);
     err_ = err.str();
@@ -119,8 +129,8 @@ TEST_F(LammLimits, TheMovingHatsSGridGivesTheAnswerOfTheAutomaticOne) {
   auto chisq = [&](const std::string& lamm) {
     FreshWithExample();
     std::ostringstream out, err;
-    const std::string script = "autoack on\ndialog 306\ndialog 880" + std::string(kMovingHat) + lamm +
-                               " press 1\nmessagebox No match \"startup default\"\ncommand 711\ncommand 213\n";
+    const std::string script = "autoack on\ndialog 306\ndialog 880" + std::string(kMovingHat) + lamm + " press 1\n" +
+                               NotHeldAnswer(lamm) + "messagebox No match \"startup default\"\ncommand 711\ncommand 213\n";
     CExperiment::globredchisq = 0;
     EXPECT_EQ(plat::script::RunScript(script, "test", {dir_ + "example/twospecies.talvorn"}, out, err), 0)
         << err.str();

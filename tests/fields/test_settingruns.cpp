@@ -53,6 +53,11 @@ class SettingsProgram : public ExampleSweepTest {
   static std::string Lamm(const std::string& fields) {
     return "dialog 880 " + fields + "\nmessagebox No match \"startup default\"\ncommand 711\n";
   }
+  // The same with an s_grid the dialog's OK says is not held.
+  static std::string LammNotHeld(const std::string& fields) {
+    return "dialog 880 " + fields +
+           "\nmessagebox OK match \"is not held\"\nmessagebox No match \"startup default\"\ncommand 711\n";
+  }
   static const CExperiment& X() { return *ppAllExperiments[iFirstAllocatedExperiment]; }
 };
 
@@ -110,7 +115,7 @@ TEST_F(SettingsProgram, TheNonIdealSpeciesRunsOnAGridItsBoundaryNeedsOrIsRefused
   // OK says the value is not held (the box "automatic s_grid" is checked again).
   for (const char* sgrid : {"145=0 146=3", "145=0 146=50", "145=0 146=1e5"}) {
     SCOPED_TRACE(sgrid);
-    boxes = Run(NonIdealRun(Lamm(sgrid)));
+    boxes = Run(NonIdealRun(LammNotHeld(sgrid)));
     EXPECT_EQ(boxes.rfind("LAMM EQUATION PARAMETERS: s of the grid (automatic s_grid off): ", 0), 0u) << boxes;
     EXPECT_NE(boxes.find(" S is not held. "), std::string::npos) << boxes;
     EXPECT_EQ(std::count(boxes.begin(), boxes.end(), '\n'), 1) << boxes;
@@ -138,7 +143,7 @@ TEST_F(SettingsProgram, AnSGridReadFromTheConfigurationRunsAsShownOrIsRefused) {
   EXPECT_NEAR(CExperiment::globredchisq, automatic, 1e-9 * automatic);
 
   CExperiment::globredchisq = 0;
-  boxes = Run("dialog 880 142=0 143=0 144=1\nmessagebox No match \"startup default\"\ncommand 213\n", held,
+  boxes = Run(Lamm("142=0 143=0 144=1") + "command 213\n", held,
               "0 (bAutoGridSed)\n0.0 (GridSedCoeff)");
   EXPECT_FALSE(bAutoGridSed);
   EXPECT_EQ(boxes.rfind("Global Run: The Lamm settings would not give the converged answer:\n  s of the grid (automatic "
@@ -147,7 +152,7 @@ TEST_F(SettingsProgram, AnSGridReadFromTheConfigurationRunsAsShownOrIsRefused) {
             0u)
       << boxes;
   EXPECT_EQ(CExperiment::globredchisq, 0) << "nothing was run";
-  boxes = Run("dialog 880 142=0 143=1 144=0\nmessagebox No match \"startup default\"\ncommand 213\n", held,
+  boxes = Run(Lamm("142=0 143=1 144=0") + "command 213\n", held,
               "0 (bAutoGridSed)\n0.0 (GridSedCoeff)");
   EXPECT_EQ(boxes, "");
   EXPECT_NEAR(CExperiment::globredchisq, automatic, 0.01 * automatic) << "the static grid";
