@@ -88,6 +88,7 @@ TEST_F(LammLimits, ASettingTheSolverCannotFinishWithinAMinuteIsRefusedNamingItAn
        "s of the grid (automatic s_grid off): 0 holds the moving hat's grid still, where its answer stands off the "
        "converged one"},
       {"the species analysis on Claverie's grid, s_grid 0", "", " 145=0 146=0", "", ""},
+      {"the species analysis, the scheme chosen automatically, s_grid 0", "", " 145=0 146=0", "", ""},
       {"the non-ideal species on the moving hat held still", kNonIdeal, " 145=0 146=0", "",
        "s of the grid (automatic s_grid off): 0 holds the moving hat's grid still, where its answer stands off the "
        "converged one"},
