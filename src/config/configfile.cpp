@@ -162,6 +162,7 @@ void ApplySettings(ZEZIWindow& w, const ConfigText& c) {
   if (n >= 23) bAutoDynamicGridSize = on(23);
   if (n >= 24) bAutoGridSed = on(24);
   if (n >= 25) GridSedCoeff = f(25);
+  TakeGridSedSetting();  // what runs; the next save says it
   if (n >= 26) SCHANGEMETHODOPT = f(26);
   if (n >= 27) bOptimizeClaverieGrid = on(27);
   if (n >= 28) bWithLowLimCutOffIfPossible = on(28);

@@ -174,4 +174,7 @@ using SolutionRegions = std::vector<std::pair<void*, std::size_t>>;
 // order. The regularisation note of the result text goes with them (GlobalDistRegularizationNote,
 // SetGlobalDistRegularizationNote).
 void AddDistributionSolutionRegions(SolutionRegions& r);
+// The hybrid model's list of species as the last evaluation made it from the parameters (s, D
+// and M of each, which a floated f/f0 or M moves): appended by AddDistributionSolutionRegions.
+void AddHybridListRegions(SolutionRegions& r);
 void SetGlobalDistRegularizationNote(const std::string& note);

@@ -725,6 +725,7 @@ void AddDistributionSolutionRegions(SolutionRegions& r) {
   for (float* v : {&grid2dnx, &grid2dny, &grid2dxcol, &grid2dycol, &grid2dnongridspecs})
     r.emplace_back(v, sizeof(float));
   AddGlobalDistributionRegions(r);
+  AddHybridListRegions(r);
 }
 
 void FreeDistributionData() {

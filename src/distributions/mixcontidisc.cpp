@@ -828,3 +828,20 @@ void CExperiment::MCDContiNormalization() {
     c[n] = 2 * c[n] / std::fabs(s[n] - s[n - 1]);
   }
 }
+
+void AddHybridListRegions(SolutionRegions& r) {
+  if (nMCDlist <= 0) return;
+  auto add = [&r](auto* p, int n) {
+    if (p && n > 0) r.emplace_back(p + 1, static_cast<std::size_t>(n) * sizeof *p);
+  };
+  add(MCDSlist, nMCDlist);
+  add(MCDDlist, nMCDlist);
+  add(MCDactivesdiscS, MCDnactivedisc);
+  add(MCDactivesdiscM, MCDnactivedisc);
+  add(MCDcont1S, nMCDspecies1);
+  add(MCDcont1M, nMCDspecies1);
+  add(MCDcont2S, nMCDspecies2);
+  add(MCDcont2M, nMCDspecies2);
+  add(MCDcont3S, nMCDspecies3);
+  add(MCDcont3M, nMCDspecies3);
+}

@@ -90,6 +90,13 @@ void ResetNoModelReports();
 // is none (and for the reacting solver, which chooses its own steps). The text names the
 // setting as the Lamm Equation Options dialog does and the value the solver takes.
 std::string LammSettingsFault();
-// True when LammSettingsFault is ""; else shows it under `caption` (once per command) and
-// returns false: nothing is run.
+// Whether the current velocity model would run the moving hat with its grid held still (s_grid
+// 0 with automatic s_grid off).
+bool MovingHatHeldStill();
+// Why the Lamm settings would keep the run from its converged answer: the moving hat held still
+// (s_grid 0), whose spacing stays coarse where the boundary piles up at the bottom; "" when
+// they give it.
+std::string LammAnswerFault();
+// True when LammSettingsFault and LammAnswerFault are ""; else shows the first under `caption`
+// (once per command) and returns false: nothing is run.
 bool LammSettingsRunnable(ZEZIWindow* w, const char* caption);

@@ -649,8 +649,7 @@ std::string LammSettingsFault() {
   // every kernel in the short steps of a still grid: c(s) of the example took half a minute, of
   // 20 scans that reach the bottom (one species of 5 S) over two. The static grid is the scheme
   // for a grid that stands still.
-  if (byHand && !bClaverieCN && bMovingGrid && !bAutoGridSed && GridSedCoeff == 0 && model &&
-      !bNonIdealSedimentation)
+  if (MovingHatHeldStill() && model && !bNonIdealSedimentation)
     return plat::CFormat("s of the grid (automatic s_grid off): 0 holds the moving hat's grid still, where %s's "
                          "kernels take minutes: set automatic s_grid, or choose the static grid (Claverie) for a "
                          "grid that stands still",
@@ -658,7 +657,31 @@ std::string LammSettingsFault() {
   return std::string();
 }
 
+bool MovingHatHeldStill() {
+  if (GridSedFollowsSpecies() || !bMovingGrid || bClaverieCN) return false;
+  // The solvers that run the moving hat with the s_grid set: the non-ideal species and the
+  // rapid self-association of two species on their global array, whatever the scheme chosen;
+  // the other non-interacting models where the moving hat is chosen by hand.
+  // (The self-association takes its rapid equilibrium from a k off above 0.1 /s.)
+  const bool rapid = (bMonoDimer || bMonoTrimer) && !bNonidealSelfAssoc && !bConfChangeKin &&
+                     std::pow(10.0, static_cast<double>(logHetkoff)) > 0.1;
+  return bNonIdealSedimentation || rapid || (!bAutoSimMethod && !IsInteractingSystem());
+}
+
+std::string LammAnswerFault() {
+  if (!(LastVelocityScanSeconds() > 0) || !MovingHatHeldStill()) return std::string();
+  // A grid that stands still keeps the moving hat's coarse spacing where the boundary piles up
+  // at the bottom: a 5 S species whose scans reach it came out 5.95 % above the converged
+  // chi-square.
+  return "s of the grid (automatic s_grid off): 0 holds the moving hat's grid still, where its answer stands off "
+         "the converged one (a 5 S species whose scans reach the bottom: +6 % in chi-square): set automatic s_grid, "
+         "or choose the static grid (Claverie) for a grid that stands still";
+}
+
 bool LammSettingsRunnable(ZEZIWindow* w, const char* caption) {
-  return RunnableOrRefused(w, LammSettingsFault(), "The Lamm settings would keep this run going for minutes",
-                           "Change the setting under \"Lamm Equation Options\".", caption);
+  const char* remedy = "Change the setting under \"Lamm Equation Options\".";
+  return RunnableOrRefused(w, LammSettingsFault(), "The Lamm settings would keep this run going for minutes", remedy,
+                           caption) &&
+         RunnableOrRefused(w, LammAnswerFault(), "The Lamm settings would not give the converged answer", remedy,
+                           caption);
 }

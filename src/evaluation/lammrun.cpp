@@ -92,8 +92,8 @@ void CExperiment::SetCLammSimStandardParameters(double s, double d, double conc,
   // An s_grid set by hand (automatic s_grid off) runs as the automatic one: off the species' s
   // the moving hat's answer moves with the distance (a 5 S species whose scans reach the
   // pile-up at the bottom: -0.85 % at 2.5 S, +0.4 % at 5.1 S, +2.0 % from 10 S on). 0, a grid
-  // that stands still, is taken as set.
-  const bool autoGridSed = bAutoGridSed || GridSedCoeff != 0;
+  // that stands still, is refused before the run (LammSettingsFault).
+  const bool autoGridSed = GridSedFollowsSpecies();
   pCLamm->CLSetLammDiscParams(
       nGridSizeLowerLimit, nGridSizeUpperLimit, fGridSizePPS, bContainsNoBackdiffusion,
       SettingsBackDiffusionLimit, bSettingsMayShutOffBackDiffusion, bOptimizeClaverieGrid,

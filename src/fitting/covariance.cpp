@@ -100,8 +100,9 @@ namespace {
 // for every parameter in its own standard errors. A point that no fit ended at (typed in, read
 // from a file), where that step moves a parameter by half an error or more, is no least-squares
 // optimum: the report says so, and by how much. At the point the last fit ended, its ending
-// says it (the start-point note).
-std::string CovConvergenceText(int n) {
+// says it (the start-point note). "gradient significant, the optimum lies ... standard errors
+// away in <parameter>", or "" where the point is an optimum.
+std::string CovGradientWords(int n) {
   double worst = 0.0;
   int which = 0;
   for (int i = 1; i <= n; i++) {
@@ -113,9 +114,13 @@ std::string CovConvergenceText(int n) {
   }
   if (which == 0 || worst < kCovarianceConvergedErrors) return "";
   std::string t;
-  Append(t, "\nnot converged: gradient significant, the optimum lies %.2g standard errors away in %s\n", worst,
-         Label(which));
+  Append(t, "gradient significant, the optimum lies %.2g standard errors away in %s", worst, Label(which));
   return t;
+}
+
+std::string CovConvergenceText(int n) {
+  const std::string words = CovGradientWords(n);
+  return words.empty() ? words : "\nnot converged: " + words + "\n";
 }
 
 // Chi-square, the parameters and the gradient: the report's head, alike in file and box.
@@ -249,7 +254,7 @@ std::string CovarianceReportPath(const std::string& configpath, const std::strin
 bool bInCovarianceEvaluations = false;
 
 bool MLCovarianceMatrixProblem(FitProblem& fp, ZEZIWindow* pWind, double** catchm, int* pdim,
-                               std::string* report) {
+                               std::string* report, std::string* gradient) {
   ScopedFitProblem installed(fp);
   // How the last fit ended, while these parameters are still its end point.
   const FitEnding* ending = FitEndingAt(fp);
@@ -351,6 +356,8 @@ bool MLCovarianceMatrixProblem(FitProblem& fp, ZEZIWindow* pWind, double** catch
   } else if (!refusal.empty()) {
     plat::MessageBox(refusal, "ERROR ANALYSIS", plat::MB_OK | plat::MB_ICONEXCLAMATION);
     result = false;
+  } else if (gradient) {
+    *gradient = CovGradientWords(n);
   } else if (catchm) {
     if (pdim && *pdim >= n) {
       for (int i = 1; i <= n; i++)
@@ -383,6 +390,13 @@ bool MLCovarianceMatrixProblem(FitProblem& fp, ZEZIWindow* pWind, double** catch
   fp.Repaint(pWind);
   fp.Display(pWind);
   return leave(result);
+}
+
+std::string StartPointNoteByGradient(FitProblem& fp, ZEZIWindow* pWind) {
+  if (const FitEnding* ending = FitEndingAt(fp)) return StartPointNote(ending);
+  std::string gradient;
+  if (!MLCovarianceMatrixProblem(fp, pWind, nullptr, nullptr, nullptr, &gradient) || gradient.empty()) return "";
+  return "the start point is not a converged fit (" + gradient + ")";
 }
 
 bool MLCovarianceMatrix(ZEZIWindow* pWind, double** catchm, int* pdim) {

@@ -22,8 +22,16 @@ bool MLCovarianceMatrix(ZEZIWindow* pWind, double** ppcatchmatrix_nooutput, int*
 // opened (tests). False also when a key press stopped the derivatives: an incomplete matrix is
 // neither reported nor handed out; and when no evaluation succeeded or no parameter changes
 // the fitted points (the errors would read 0): a box says so.
+// With gradient, nothing is reported: the words of the report's gradient test go there ("" at an
+// optimum).
 bool MLCovarianceMatrixProblem(FitProblem& fp, ZEZIWindow* pWind, double** ppcatchmatrix_nooutput,
-                               int* pdimoutput, std::string* report);
+                               int* pdimoutput, std::string* report, std::string* gradient = nullptr);
+// What an analysis started at the current parameters says of its start: at the end point of the
+// last fit, its ending's note (StartPointNote); elsewhere (parameters moved or typed since, a
+// Global Run at values held) the covariance report's gradient test, built at the start, saying
+// "the start point is not a converged fit (gradient significant, the optimum lies ... standard
+// errors away in ...)"; "" at an optimum.
+std::string StartPointNoteByGradient(FitProblem& fp, ZEZIWindow* pWind);
 
 // The report text of n parameters from the work space of the last covariance step
 // (ppcovar, ppcovarnormmat, pbeta, mlsosq) and the parameter store; startnote (when given) is

@@ -94,7 +94,11 @@ std::string GridReadingNote() {
 bool MLMonteCarlo(ZEZIWindow* pWind, long nsims, float confidencelevel, char* datastoredir,
                   bool buseprev) {
   if (RefuseNothingFloated(kMC)) return true;
-  const std::string startnote = StartPointNote(ActiveFitProblem());
+  // A start that is no fit (held or typed values) gives intervals about itself: said as the
+  // covariance report says it at the same values.
+  const std::string startnote = StartPointNoteByGradient(ActiveFitProblem(), pWind);
+  // An evaluation that refused to run there (and said why) refuses at every iteration.
+  if (RefusedThisCommand()) return false;
   int n = SimValuesToOptiPars(0, nullptr);
   // Integrals of the hybrid distribution as further recorded entries.
   bMonteCarloMixContiDiscMCIntegration = false;

@@ -415,22 +415,24 @@ void MHMoDiEvolution() {
   MDMaxRelativeIncrease = MaxRelativeIncrease;
   MDMinRelativeIncrease = MinRelativeIncrease;
   MDDesiredRelativeIncrease = DesiredRelativeIncrease;
-  // With automatic s_grid off, an s of the grid set by hand runs the non-ideal species at the
-  // automatic grid coefficient, as the moving hat of one species does (lamm/clgridsed.h): 50 S
-  // on the example's species of 3 S moved the reduced chi-square by 0.5 %, 1e5 S could not reach
-  // the scans. 0, a grid that stands still, is taken as set; the setting itself stays.
+  // With automatic s_grid off, an s of the grid set by hand runs the non-ideal species and the
+  // rapid self-association at the automatic grid coefficient, as the moving hat of one species
+  // does (lamm/clgridsed.h): 50 S on the example's species of 3 S moved the reduced chi-square
+  // by 0.5 %, 1e5 S could not reach the scans. 0, a grid that stands still, is taken as set
+  // (the runs of the program refuse it before they start); the setting itself stays.
+  const bool follows = GridSedFollowsSpecies();
   struct KeepSetGridSed {
     const double set = GridSedCoeff;
     ~KeepSetGridSed() {
       if (!bAutoGridSed) GridSedCoeff = set;
     }
   } keep;
-  if (bAutoGridSed) GridSedCoeff = GridSedCoeffRung((SimSedCoeffMo + SimSedCoeffDi) / 2);
+  if (follows) GridSedCoeff = GridSedCoeffRung((SimSedCoeffMo + SimSedCoeffDi) / 2);
   LowerLimitForSlowGrid();
   if (bNonIdealSedimentation) {
     if (!MDSetModelConstants()) return;
     const double s = SimSedCoeffMo / (1 + kcs * Free[1]);
-    GridSedCoeff = bAutoGridSed || keep.set != 0 ? GridSedCoeffRung(s) : 0.0;
+    GridSedCoeff = follows ? GridSedCoeffRung(s) : 0.0;
     LowerLimitForSlowGrid();
   } else if (bMonoDimer || bMonoTrimer) {
     MDSetModelConstants();

@@ -52,6 +52,20 @@ bool bMovingGrid = true;
 bool bFixedDt = false;
 bool bAutoGridSed = true;
 double GridSedCoeff = 0.0;
+
+bool GridSedFollowsSpecies() { return bAutoGridSed || GridSedCoeff != 0; }
+
+std::string TakeGridSedSetting() {
+  if (bAutoGridSed || GridSedCoeff == 0) return std::string();
+  char said[400];
+  std::snprintf(said, sizeof said,
+                "s of the grid (automatic s_grid off): %g S is not held. The moving hat runs each species at its "
+                "own s, as \"automatic s_grid\" does (a grid held away from a species' s moved its answer by up to "
+                "2 %%): \"automatic s_grid\" is checked again.",
+                GridSedCoeff);
+  bAutoGridSed = true;
+  return said;
+}
 double UserRelativeIncrease = 1.0;
 double MaxRelativeIncrease = 1.0;
 double MinRelativeIncrease = 0.1;
@@ -395,6 +409,7 @@ bool ReadLammPreferencesFile(const char* path) {
   bMovingGrid = v[13] > 0;
   bAutoGridSed = v[14] > 0;
   GridSedCoeff = v[15];
+  TakeGridSedSetting();  // what runs; the file's next save says it
   FITTOL = v[16];
   SetMaxDcc(v[17]);
   SCHANGEMETHODOPT = v[18];
@@ -506,6 +521,7 @@ int ZEZIWindow::GetLammEqParameters() {
   if (bMovingGrid != oldMovingGrid && itervecalloc) RemoveIterationVectors();
   bAutoGridSed = t.MHAutoGridSed != 0;
   GridSedCoeff = Num(t.MHGridSedCoeff);
+  const std::string gridSedSaid = TakeGridSedSetting();
   FITTOL = static_cast<float>(Num(t.GridTol) * 0.01);
   if (Num(t.Maxdcc) != oldUserIncrease) SetMaxDcc(Num(t.Maxdcc));
   bCorrectAbsorbanceTimeRes = t.CorrAbsTimeRes != 0;
@@ -521,6 +537,8 @@ int ZEZIWindow::GetLammEqParameters() {
   bIntermediateSpeciesOutput = t.SaveIntermediate != 0;
   bNewSedReactSimulation = t.NewKinetix != 0;
   bSRFixedDt = t.SRFixDt != 0;
+
+  if (!gridSedSaid.empty()) MessageBox(gridSedSaid.c_str(), "LAMM EQUATION PARAMETERS", plat::MB_OK);
 
   if (oldMovingGrid && !oldAuto && oldFixedDt && bClaverieCN && bFixedDt) {
     bFixedDt = false;

@@ -29,6 +29,14 @@ extern bool bMovingGrid;                         // moving-hat scheme, true
 extern bool bFixedDt;                            // false
 extern bool bAutoGridSed;                        // true
 extern double GridSedCoeff;                      // 0
+// The moving hat runs each species at its own s under "automatic s_grid" and for any s_grid set
+// by hand but 0 (held away from the species' s the grid moved the answer, by up to 2 %, with its
+// distance); 0 holds the grid still.
+bool GridSedFollowsSpecies();
+// Where "automatic s_grid" is off with an s_grid other than 0 (from the dialog or a file), checks
+// the box again, so that the settings show what runs, and returns what to say of it ("" when
+// there is nothing to say).
+std::string TakeGridSedSetting();
 extern double UserRelativeIncrease;              // max dc/c per step, 1.0
 extern double MaxRelativeIncrease;               // 1.0; a run's working copies of max dc/c
 extern double MinRelativeIncrease;               // 0.1

@@ -4,7 +4,9 @@
 // global c(s), and the global c(s)'s progress while its normal equations are built; the
 // questions and notices of the runs of one fit come once per fit.
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "distributions/distribstate.h"
 #include "distributions/globaldist.h"
@@ -65,6 +67,55 @@ TEST_F(HybridFit, FrictionalRatioOfTheSegmentIsFitted) {
   EXPECT_NEAR(MCDff01, kFF0, 0.01);
   EXPECT_NEAR(x->MCDlocCont1Concs[4], 0.3, 0.01);
   EXPECT_NEAR(x->MCDlocCont1Concs[10], 0.4, 0.01);
+}
+
+// After a Monte Carlo of the fit above (every iteration refits f/f0 and makes the segment's list
+// of M and D from it), the list is the fit's again: the distribution table's M column stood at
+// the last iteration's f/f0 (1.00427 times the fit's M), beside the fit's s and loadings. The
+// twin: a Global Run at the fit makes the same list.
+TEST_F(HybridFit, AMonteCarloLeavesTheSegmentsMolarMassesOfTheFit) {
+  W();
+  auto x = Velocity(10, 120);
+  MakeData(*x, {{2.0, 0.3}, {5.0, 0.4}}, 0.002);
+  ModelScope scope(&bMixContiDisc);
+  Segment(0.5f, 8.0f, 16);
+  MCDff01 = 1.2f;
+  MCDfitff01 = true;
+  MakeGlobalMCDLists();
+  W().CmFitStart();
+  const float ff0 = MCDff01;
+  const std::vector<float> m(MCDcont1M + 1, MCDcont1M + 17);
+  const std::vector<double> d(MCDDlist + 1, MCDDlist + nMCDlist + 1);
+  const std::vector<float> c(x->MCDlocCont1Concs + 1, x->MCDlocCont1Concs + 17);
+
+  using plat::headless::Answer;
+  auto& hb = plat::headless::defaultBackend();
+  hb.clear();
+  hb.setResponder([&](Answer::Kind kind, const plat::headless::Event& asked) -> std::optional<Answer> {
+    Answer a;
+    if (kind == Answer::Kind::MessageBox)
+      a.button = (asked.style & 0xF) == plat::MB_YESNO ? plat::IDNO : plat::IDOK;
+    else if (kind == Answer::Kind::Input)
+      a.texts = {asked.text.find("iterations") != std::string::npos ? "4" : "0.5"};
+    else if (kind == Answer::Kind::SaveFile)
+      a.texts = {dir_ + "/mc.dat"};
+    else
+      return std::nullopt;
+    return a;
+  });
+  W().CmMonteCarloNonlinearRegression();
+  hb.setResponder({});
+  bool summary = false;
+  for (const auto& e : hb.transcript()) summary = summary || e.text.rfind("Monte-Carlo Error Analysis, 4", 0) == 0;
+  ASSERT_TRUE(summary) << "the Monte Carlo ran its 4 iterations";
+  EXPECT_EQ(MCDff01, ff0);
+  for (int i = 1; i <= 16; ++i) {
+    EXPECT_EQ(MCDcont1M[i], m[i - 1]) << i;
+    EXPECT_EQ(x->MCDlocCont1Concs[i], c[i - 1]) << i;
+  }
+  for (int j = 1; j <= nMCDlist; ++j) EXPECT_EQ(MCDDlist[j], d[j - 1]) << j;
+  W().CmSimulate();
+  for (int i = 1; i <= 16; ++i) EXPECT_FLOAT_EQ(MCDcont1M[i], m[i - 1]) << "Global Run " << i;
 }
 
 class GlobalCsFit : public HybridTestOn<VelocityFitTest> {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "evaluation/families.h"
 #include "fitting/covariance.h"
 #include "fitting/fitproblem.h"
 #include "fitting/velocityfit_fixture.h"
@@ -102,6 +103,40 @@ TEST_F(EvalReactingRapidFit, ScansChangeSmoothlyWithTheConstantAndBothS) {
       EXPECT_LT(jitter, 0.05 * std::sqrt(slope));
     }
   }
+}
+
+// With automatic s_grid off the rapid self-association held its grid at the s_grid typed (1000 S
+// ran as typed), where every other solver runs each species at its own s: it now gives the
+// scans of the automatic s_grid for any s_grid but 0, and the setting stays as typed. 0 holds the
+// grid still, which the program's runs refuse before they start; automatic s_grid beside it is
+// run.
+TEST_F(EvalReactingRapidFit, AnSGridSetByHandRunsAsTheAutomaticOne) {
+  auto x = Cell(6e-6f);
+  Slot(*x, 1);
+  CheckXpTypes();
+  StaticGrid(false);
+  x->RunSedimentation(nullptr);
+  ASSERT_TRUE(bMovingGrid);
+  const std::vector<float> automatic = Fits(*x);
+  EXPECT_FALSE(MovingHatHeldStill());
+  bAutoGridSed = false;
+  for (double sgrid : {1000.0, 7.0, 2.5}) {
+    SCOPED_TRACE(sgrid);
+    GridSedCoeff = sgrid;
+    x->RunSedimentation(nullptr);
+    EXPECT_EQ(Fits(*x), automatic);
+    EXPECT_EQ(GridSedCoeff, sgrid) << "the setting stays as typed";
+    EXPECT_FALSE(MovingHatHeldStill());
+  }
+  GridSedCoeff = 0;
+  EXPECT_TRUE(MovingHatHeldStill());
+  x->RunSedimentation(nullptr);
+  const std::vector<float> still = Fits(*x);
+  double d2 = 0;
+  for (size_t j = 0; j < still.size(); ++j) d2 += std::pow(still[j] - automatic[j], 2);
+  // The still grid stands far off (0.078 rms, the noise of the fits below 0.005): the reason the
+  // runs refuse it.
+  EXPECT_GT(std::sqrt(d2 / still.size()), 10 * 0.005);
 }
 
 // Three loadings (2, 6, 15 µM; K c from 0.2 to 1.5) with noise 0.005: started 20 % off in the

@@ -3,6 +3,7 @@
 // the solver takes, and the same solver with an ordinary value beside it runs as before.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -11,6 +12,15 @@
 #include "parameters/paraminit.h"
 
 namespace {
+
+// The answer to the box the dialog's OK shows where `lamm` types an s_grid other than 0 with
+// automatic s_grid off (it is not held); "" elsewhere.
+std::string NotHeldAnswer(const std::string& lamm) {
+  const size_t at = lamm.find("146=");
+  const bool typed = lamm.find("145=0") != std::string::npos && at != std::string::npos &&
+                     std::atof(lamm.c_str() + at + 4) != 0;
+  return typed ? "messagebox OK match \"is not held\"\n" : "";
+}
 
 // Answers that let c(s) and s x f/f0 solve here: the internal solve, no outside one.
 const char* const kSolveHere =
@@ -30,8 +40,8 @@ class LammLimits : public ExampleSweepTest {
     FreshWithExample();
     bParamsInitialized = false;  // as a program starts: the non-ideal species asks its loading
     std::ostringstream out, err;
-    const std::string script = "autoack on\ndialog 306\n" + model + "dialog 880" + lamm +
-                               " press 1\nmessagebox No match \"startup default\"\ncommand 711\n" + answers +
+    const std::string script = "autoack on\ndialog 306\n" + model + "dialog 880" + lamm + " press 1\n" +
+                               NotHeldAnswer(lamm) + "messagebox No match \"startup default\"\ncommand 711\n" + answers +
                                "command 213\n";
     rc_ = plat::script::RunScript(script, "test", {dir_ + "example/twospecies.talvorn"}, out, err);
     err_ = err.str();
@@ -72,6 +82,16 @@ TEST_F(LammLimits, ASettingTheSolverCannotFinishWithinAMinuteIsRefusedNamingItAn
       {"c(s) on the moving hat held still", kContinuous, " 145=0 146=0", "",
        "s of the grid (automatic s_grid off): 0 holds the moving hat's grid still, where c(s)'s kernels take minutes"},
       {"c(s) on the moving hat following s 10", kContinuous, " 145=0 146=10", kSolveHere, ""},
+      // The species analysis on it stood 5.95 % off the converged chi-square (a 5 S species
+      // whose scans reach the bottom), without a word; on the static grid s_grid is not used.
+      {"the species analysis on the moving hat held still", "", " 145=0 146=0", "",
+       "s of the grid (automatic s_grid off): 0 holds the moving hat's grid still, where its answer stands off the "
+       "converged one"},
+      {"the species analysis on Claverie's grid, s_grid 0", "", " 145=0 146=0", "", ""},
+      {"the species analysis, the scheme chosen automatically, s_grid 0", "", " 145=0 146=0", "", ""},
+      {"the non-ideal species on the moving hat held still", kNonIdeal, " 145=0 146=0", "",
+       "s of the grid (automatic s_grid off): 0 holds the moving hat's grid still, where its answer stands off the "
+       "converged one"},
       {"the non-ideal species on a fixed grid of 50000", kNonIdeal, " 136=0 137=50000", "",
        "default FE grid size: 50000 points lie beyond 20000, the most the single non-ideal species takes"},
       {"the non-ideal species on a fixed grid of 1000", kNonIdeal, " 136=0 137=1000", kNonIdealLoading, ""},
@@ -82,11 +102,17 @@ TEST_F(LammLimits, ASettingTheSolverCannotFinishWithinAMinuteIsRefusedNamingItAn
     const std::string method = what.find("Claverie") != std::string::npos     ? kClaverie
                                : what.find("moving hat") != std::string::npos ? kMovingHat
                                                                               : "";
-    const std::string boxes = Run(c.model, method + c.lamm, c.answers);
+    std::string boxes = Run(c.model, method + c.lamm, c.answers);
     ASSERT_EQ(rc_, 0) << err_ << boxes;
+    // An s_grid set by hand but 0 is not held: the dialog's OK says so.
+    const size_t notHeld = boxes.find("LAMM EQUATION PARAMETERS|s of the grid (automatic s_grid off): ");
+    EXPECT_EQ(notHeld != std::string::npos, what.find("following s") != std::string::npos) << boxes;
+    if (notHeld != std::string::npos) boxes.erase(notHeld, boxes.find('\n', notHeld) + 1 - notHeld);
     if (*c.refusal) {
-      EXPECT_NE(boxes.find("Global Run|The Lamm settings would keep this run going for minutes:\n  "), std::string::npos)
-          << boxes;
+      const char* heading = what.find("c(s)") == std::string::npos && what.find("fixed") == std::string::npos
+                                ? "Global Run|The Lamm settings would not give the converged answer:\n  "
+                                : "Global Run|The Lamm settings would keep this run going for minutes:\n  ";
+      EXPECT_NE(boxes.find(heading), std::string::npos) << boxes;
       EXPECT_NE(boxes.find(c.refusal), std::string::npos) << boxes;
       EXPECT_NE(boxes.find("Nothing was run. Change the setting under \"Lamm Equation Options\"."), std::string::npos);
     } else {
@@ -104,8 +130,8 @@ TEST_F(LammLimits, TheMovingHatsSGridGivesTheAnswerOfTheAutomaticOne) {
   auto chisq = [&](const std::string& lamm) {
     FreshWithExample();
     std::ostringstream out, err;
-    const std::string script = "autoack on\ndialog 306\ndialog 880" + std::string(kMovingHat) + lamm +
-                               " press 1\nmessagebox No match \"startup default\"\ncommand 711\ncommand 213\n";
+    const std::string script = "autoack on\ndialog 306\ndialog 880" + std::string(kMovingHat) + lamm + " press 1\n" +
+                               NotHeldAnswer(lamm) + "messagebox No match \"startup default\"\ncommand 711\ncommand 213\n";
     CExperiment::globredchisq = 0;
     EXPECT_EQ(plat::script::RunScript(script, "test", {dir_ + "example/twospecies.talvorn"}, out, err), 0)
         << err.str();

@@ -4,6 +4,7 @@
 // failed shows no chi-square, and a model that came out 0 is said whichever solver made it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "experiments/xperimnt.h"
 #include "fitting/fitending.h"
 #include "fitting/newoptimize.h"
+#include "parameters/lammsettings.h"
 #include "parameters/paraminit.h"
 #include "platform/headless/headless.h"
 
@@ -50,6 +52,11 @@ class SettingsProgram : public ExampleSweepTest {
   // The Lamm settings dialog answered with `fields` (not kept as the start-up default).
   static std::string Lamm(const std::string& fields) {
     return "dialog 880 " + fields + "\nmessagebox No match \"startup default\"\ncommand 711\n";
+  }
+  // The same with an s_grid the dialog's OK says is not held.
+  static std::string LammNotHeld(const std::string& fields) {
+    return "dialog 880 " + fields +
+           "\nmessagebox OK match \"is not held\"\nmessagebox No match \"startup default\"\ncommand 711\n";
   }
   static const CExperiment& X() { return *ppAllExperiments[iFirstAllocatedExperiment]; }
 };
@@ -104,13 +111,51 @@ TEST_F(SettingsProgram, TheNonIdealSpeciesRunsOnAGridItsBoundaryNeedsOrIsRefused
   EXPECT_NEAR(CExperiment::globredchisq, converged, 1e-3 * converged);
   // The s of the grid set by hand (automatic s_grid off) is held near the species' s: at 50 S
   // the run was 0.5 % off the converged answer without a word, at 1e5 S it could not reach the
-  // scans. Each now gives the converged answer, as the species' own 3 S does.
+  // scans. Each now gives the converged answer, as the species' own 3 S does, and the dialog's
+  // OK says the value is not held (the box "automatic s_grid" is checked again).
   for (const char* sgrid : {"145=0 146=3", "145=0 146=50", "145=0 146=1e5"}) {
     SCOPED_TRACE(sgrid);
-    boxes = Run(NonIdealRun(Lamm(sgrid)));
-    EXPECT_EQ(boxes, "");
+    boxes = Run(NonIdealRun(LammNotHeld(sgrid)));
+    EXPECT_EQ(boxes.rfind("LAMM EQUATION PARAMETERS: s of the grid (automatic s_grid off): ", 0), 0u) << boxes;
+    EXPECT_NE(boxes.find(" S is not held. "), std::string::npos) << boxes;
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), '\n'), 1) << boxes;
+    EXPECT_TRUE(bAutoGridSed);
     EXPECT_NEAR(CExperiment::globredchisq, converged, 1e-3 * converged);
   }
+}
+
+// A configuration with "automatic s_grid" off and an s_grid set (1000 S) runs each species at its
+// own s, as the automatic s_grid does: it is read as what runs (the box checked), so that the
+// dialog shows it, and the run gives the converged answer. An s_grid of 0 there holds the moving
+// hat's grid still, which stands off the converged answer: the run is refused, naming it. The
+// static grid with the same setting, which does not use it, runs.
+TEST_F(SettingsProgram, AnSGridReadFromTheConfigurationRunsAsShownOrIsRefused) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  const std::string held = "1 (bAutoGridSed)\n0.0 (GridSedCoeff)";
+  std::string boxes = Run("command 213\n");
+  EXPECT_EQ(boxes, "");
+  const double automatic = CExperiment::globredchisq;
+  ASSERT_GT(automatic, 0);
+  boxes = Run("command 213\n", held, "0 (bAutoGridSed)\n1000.0 (GridSedCoeff)");
+  EXPECT_EQ(boxes, "");
+  EXPECT_TRUE(bAutoGridSed);
+  EXPECT_EQ(GridSedCoeff, 1000.0);
+  EXPECT_NEAR(CExperiment::globredchisq, automatic, 1e-9 * automatic);
+
+  CExperiment::globredchisq = 0;
+  boxes = Run(Lamm("142=0 143=0 144=1") + "command 213\n", held,
+              "0 (bAutoGridSed)\n0.0 (GridSedCoeff)");
+  EXPECT_FALSE(bAutoGridSed);
+  EXPECT_EQ(boxes.rfind("Global Run: The Lamm settings would not give the converged answer:\n  s of the grid (automatic "
+                        "s_grid off): 0 holds the moving hat's grid still",
+                        0),
+            0u)
+      << boxes;
+  EXPECT_EQ(CExperiment::globredchisq, 0) << "nothing was run";
+  boxes = Run(Lamm("142=0 143=1 144=0") + "command 213\n", held,
+              "0 (bAutoGridSed)\n0.0 (GridSedCoeff)");
+  EXPECT_EQ(boxes, "");
+  EXPECT_NEAR(CExperiment::globredchisq, automatic, 0.01 * automatic) << "the static grid";
 }
 
 // A model that came out 0 was said only by the species analysis (its loadings all 0); the

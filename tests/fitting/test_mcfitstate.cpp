@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "fitting/covariance.h"
+#include "fitting/fitproblem.h"
 #include "fitting/newoptimize.h"
 #include "fitting/paramvector.h"
 #include "parameters/globalparams.h"
@@ -131,6 +133,48 @@ TEST_F(MonteCarloFitState, VelocityWithNoiseSolvedKeepsItsFitAndIterationsStandA
   EXPECT_LT(lower, sBest + 1e-4f) << summary;
   EXPECT_GT(upper, sBest - 1e-4f) << summary;
   ExpectFitKept(*x, before, chiBest);
+}
+
+// A Monte Carlo started where no fit ended (s held two standard errors off the fit, a Global
+// Run there) gives intervals about the held value: its report says the start is no fit, in the
+// words the covariance report gives at the same values. The twin at the fit says nothing of it.
+TEST_F(MonteCarloFitState, AStartAwayFromTheFitIsSaidAsTheCovarianceReportSaysIt) {
+  sigma = 0.02f;
+  auto x = MakeExperiment(Times(5, 2400, 2400), 60);
+  Limit(*x, 6.1f, 6.9f);
+  Fit();
+  const float sBest = pfSed[1];
+  const std::string atFit = MonteCarlo(8);
+  ASSERT_NE(atFit.find("\ns1: error +/- "), std::string::npos) << atFit;
+  EXPECT_EQ(atFit.find("start point"), std::string::npos) << atFit;
+
+  std::string report;
+  ASSERT_TRUE(MLCovarianceMatrixProblem(ProductionFitProblem(), &W(), nullptr, nullptr, &report));
+  const double errS = ReportedErrors(report)["s1"];
+  ASSERT_GT(errS, 0) << report;
+  // A quarter of an error off lies within the half an error the report takes as converged.
+  for (double off : {2.0, -2.0, 0.25}) {
+    SCOPED_TRACE(off);
+    pfSed[1] = static_cast<float>(sBest + off * errS);
+    W().CmSimulate();
+    report.clear();
+    ASSERT_TRUE(MLCovarianceMatrixProblem(ProductionFitProblem(), &W(), nullptr, nullptr, &report));
+    const size_t said = report.find("not converged: gradient significant, the optimum lies ");
+    if (off == 0.25) {
+      EXPECT_EQ(said, std::string::npos) << report;
+      const std::string near = MonteCarlo(8);
+      EXPECT_EQ(near.find("start point"), std::string::npos) << near;
+      continue;
+    }
+    ASSERT_NE(said, std::string::npos) << report;
+    const std::string words = report.substr(said + 15, report.find('\n', said) - said - 15);
+    EXPECT_NE(words.find(" standard errors away in s1"), std::string::npos) << words;
+    const std::string away = MonteCarlo(8);
+    EXPECT_NE(away.find("the start point is not a converged fit (" + words + ")"), std::string::npos)
+        << away << "\n" << report;
+    EXPECT_EQ(pfSed[1], static_cast<float>(sBest + off * errS)) << "the held value stays";
+  }
+  pfSed[1] = sBest;
 }
 
 // Absorbance scans 0.003 cm apart, read interpolated onto the 0.001 cm common grid: where the

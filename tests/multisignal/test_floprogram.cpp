@@ -301,11 +301,10 @@ TEST_F(FluorescenceSVProgram, FitsStopAtTheFirstRefusedEvaluation) {
   // Global Fit with the simplex, with Marquardt-Levenberg, the Monte Carlo, the covariance
   // matrix, the error-surface projection; then nothing floated.
   const std::string about = "dialog About\ncommand 221\n";
+  // (The Monte Carlo's evaluation at its start is refused: it asks nothing further.)
   const std::string monteCarlo =
       "input 20 match \"number of iterations\"\ninput 0.68 match \"confidence level\"\n"
-      "save \"" + dir_ + "mc.dat\"\nmessagebox No match \"add to pre-existing\"\n"
-      "messagebox No match \"randomize starting point\"\n"
-      "messagebox No match \"show residuals\"\ncommand 547\n";
+      "save \"" + dir_ + "mc.dat\"\nmessagebox No match \"add to pre-existing\"\ncommand 547\n";
   script += "command 215\n" + about + "command 818\ncommand 215\ncommand 959\n" + about +
             monteCarlo + about + "command 541\n" + about + "command 577\n" + about +
             "dialog 1021" + Field(MWLFitSId(0), "0") + " press 1\ncommand 212\ncommand 215\n";

@@ -348,3 +348,44 @@ TEST_F(LammSettings, ClaverieWithFixedStepFromMovingHatAsksAgain) {
   EXPECT_FALSE(bFixedDt);
   EXPECT_EQ(Count("dialog"), 2);
 }
+
+// "automatic s_grid" off with an s_grid other than 0 typed: the moving hat runs each species at
+// its own s whatever the value, and the dialog kept it without a word. OK now says it is not
+// held and checks the box again, so that the dialog reopened shows what runs and an untouched
+// OK says nothing. An s_grid of 0 (the grid held still) and any s_grid beside "automatic s_grid"
+// are taken as typed, without a word; so is the preferences file, which is read as what runs.
+TEST_F(LammSettings, AnSGridThatIsNotHeldIsSaidAndTheDialogShowsWhatRuns) {
+  struct Case {
+    const char* automatic;
+    const char* sgrid;
+    bool said;
+  };
+  for (const Case& c : {Case{"0", "1000", true}, Case{"0", "0.01", true}, Case{"0", "0", false},
+                        Case{"1", "1000", false}}) {
+    SCOPED_TRACE(std::string(c.automatic) + " " + c.sgrid);
+    bAutoGridSed = true;
+    GridSedCoeff = 0;
+    hb().clear();
+    hb().expectDialog("880", {{145, c.automatic}, {146, c.sgrid}});
+    if (c.said) hb().expectMessageBox("S is not held. The moving hat runs each species at its own s", plat::IDOK);
+    if (c.automatic[0] == '0' || std::atof(c.sgrid) != 0)
+      hb().expectMessageBox("startup default", plat::IDNO);
+    EXPECT_EQ(W().GetLammEqParameters(), plat::IDOK);
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    EXPECT_EQ(bAutoGridSed, c.said || c.automatic[0] == '1');
+    EXPECT_EQ(GridSedCoeff, std::atof(c.sgrid)) << "the value typed stays";
+    hb().clear();
+    hb().expectDialog("880", {});
+    EXPECT_EQ(W().GetLammEqParameters(), plat::IDOK);
+    EXPECT_EQ(Count("messagebox"), 0) << "an untouched OK";
+    EXPECT_EQ(W().LammParamsTransferStruct.MHAutoGridSed != 0, bAutoGridSed) << "the dialog shows what runs";
+  }
+  const std::string path = dir_ + "lamm.ini";
+  for (const char* sgrid : {"1000", "0"}) {
+    SCOPED_TRACE(sgrid);
+    Write("lamm.ini", PrefsText(37, {{14, "0"}, {15, sgrid}}));
+    ASSERT_TRUE(ReadLammPreferencesFile(path.c_str()));
+    EXPECT_EQ(bAutoGridSed, sgrid[0] != '0');
+    EXPECT_EQ(GridSedCoeff, std::atof(sgrid));
+  }
+}
