@@ -137,15 +137,13 @@ bool RunResultsCurrent(const CExperiment& x) {
 bool GlobalRunResultsCurrent() {
   if (bInOptimization) return true;
   const std::size_t global = StampGlobalDigest();
-  bool any = false;
   for (int i = 1; ppAllExperiments && i <= iMaxExp; ++i) {
     CExperiment* x = ppAllExperiments[i];
     if (!x || !x->bIsActive) continue;
     const auto at = gStamps.find(x);
     if (at == gStamps.end() || at->second != StampExperimentDigest(*x, global)) return false;
-    any = true;
   }
-  return any;
+  return true;
 }
 
 ResultStamps KeepResultStamps() { return gStamps; }

@@ -8,6 +8,7 @@
 
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
+#include "experiments/xpresultstamp.h"
 #include "experiments/xpresulttext.h"
 #include "fitting/bounds.h"
 #include "fitting/fitstate.h"
@@ -35,6 +36,16 @@ class Set {
   T& ref_;
   T old_;
 };
+
+// The experiments' values as a run of them left them: their result lines show.
+void StampAsRun(std::initializer_list<CExperiment*> xs) {
+  std::vector<CExperiment*> kept(ppAllExperiments + 1, ppAllExperiments + iMaxExp + 1);
+  for (int i = 1; i <= iMaxExp; ++i) ppAllExperiments[i] = nullptr;
+  int i = 0;
+  for (CExperiment* x : xs) ppAllExperiments[++i] = x;
+  StampRunResults();
+  for (int k = 1; k <= iMaxExp; ++k) ppAllExperiments[k] = kept[k - 1];
+}
 
 class ResultTextTest : public ::testing::Test {
  protected:
@@ -89,6 +100,7 @@ TEST_F(ResultTextTest, OptimizerChiSquareAndFileLines) {
   Set<double> chi(CExperiment::globredchisq, 1.5);
   x.locrmsd = 0.0125;
   x.nlocres = 480;
+  StampAsRun({&x});
   const XpResultText& t = Global();
   EXPECT_EQ(t.line[kNitLine], "sim #12, simplex #3, step #4   ");
   EXPECT_EQ(t.line[kGlobSsrLine], "glob red chisq = 1.500000e+00 (n = 500) -- CONSTRAINTS inactive ");
@@ -567,6 +579,7 @@ TEST_F(ResultTextTest, ScreenTextStaysInItsPanelAndErasesWhatWasThere) {
     c.bNoiseIsDefault = true;  // noted in every panel, inside it
     c.CalculateXFrame();
   }
+  StampAsRun({&x, &cells[1], &cells[2]});
   for (int k = 0; k < 3; ++k) {
     CExperiment& c = k == 0 ? x : cells[k];
     SCOPED_TRACE(k + 1);
