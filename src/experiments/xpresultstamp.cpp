@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -122,26 +123,50 @@ std::size_t StampExperimentDigest(CExperiment& x, std::size_t global) {
 }  // namespace
 
 void StampRunResults() {
+  // Experiments removed since their run hold no stamp (a new one may come to their address).
+  std::set<const CExperiment*> present;
+  for (int i = 1; ppAllExperiments && i <= iMaxExp; ++i)
+    if (ppAllExperiments[i]) present.insert(ppAllExperiments[i]);
+  for (auto at = gStamps.experiments.begin(); at != gStamps.experiments.end();)
+    at = present.count(at->first) ? std::next(at) : gStamps.experiments.erase(at);
   const std::size_t global = StampGlobalDigest();
   for (int i = 1; ppAllExperiments && i <= iMaxExp; ++i)
-    if (CExperiment* x = ppAllExperiments[i]; x && x->bIsActive) gStamps[x] = StampExperimentDigest(*x, global);
+    if (CExperiment* x = ppAllExperiments[i]; x && x->bIsActive)
+      gStamps.experiments[x] = StampExperimentDigest(*x, global);
 }
 
 bool RunResultsCurrent(const CExperiment& x) {
   // While a fit runs, its own evaluations are the result shown.
   if (bInOptimization) return true;
-  const auto at = gStamps.find(&x);
-  return at != gStamps.end() && at->second == StampExperimentDigest(const_cast<CExperiment&>(x), StampGlobalDigest());
+  const auto at = gStamps.experiments.find(&x);
+  return at != gStamps.experiments.end() &&
+         at->second == StampExperimentDigest(const_cast<CExperiment&>(x), StampGlobalDigest());
 }
+
+namespace {
+
+std::vector<const CExperiment*> ActiveExperiments() {
+  std::vector<const CExperiment*> active;
+  for (int i = 1; ppAllExperiments && i <= iMaxExp; ++i)
+    if (const CExperiment* x = ppAllExperiments[i]; x && x->bIsActive) active.push_back(x);
+  return active;
+}
+
+}  // namespace
+
+void NoteChiSquareSummed() { gStamps.summed = ActiveExperiments(); }
 
 bool GlobalRunResultsCurrent() {
   if (bInOptimization) return true;
+  // An experiment loaded, removed, switched on or off since: the sum is of others.
+  const std::vector<const CExperiment*> active = ActiveExperiments();
+  if (active != gStamps.summed) return false;
   const std::size_t global = StampGlobalDigest();
-  for (int i = 1; ppAllExperiments && i <= iMaxExp; ++i) {
-    CExperiment* x = ppAllExperiments[i];
-    if (!x || !x->bIsActive) continue;
-    const auto at = gStamps.find(x);
-    if (at == gStamps.end() || at->second != StampExperimentDigest(*x, global)) return false;
+  for (const CExperiment* x : active) {
+    const auto at = gStamps.experiments.find(x);
+    if (at == gStamps.experiments.end() ||
+        at->second != StampExperimentDigest(const_cast<CExperiment&>(*x), global))
+      return false;
   }
   return true;
 }

@@ -9,16 +9,23 @@
 
 #include <cstddef>
 #include <map>
+#include <vector>
 
 class CExperiment;
 
-using ResultStamps = std::map<const CExperiment*, std::size_t>;
+struct ResultStamps {
+  std::map<const CExperiment*, std::size_t> experiments;  // each one's digest at its last run
+  std::vector<const CExperiment*> summed;  // the experiments the global chi-square was summed over
+};
 
 // Stamps every active experiment: its curves and statistics are those of the values it holds.
 void StampRunResults();
 // Whether experiment x's rmsd is that of the values it holds now (stamped and unchanged since).
 bool RunResultsCurrent(const CExperiment& x);
-// Whether the global reduced chi-square is: every active experiment's result is current.
+// Notes the experiments the global reduced chi-square is summed over now.
+void NoteChiSquareSummed();
+// Whether the global reduced chi-square is: it was summed over the experiments active now, and
+// every one's result is current.
 bool GlobalRunResultsCurrent();
 // The stamps as they are, and put back (a keeper that puts the analysis back puts them back).
 ResultStamps KeepResultStamps();

@@ -270,6 +270,9 @@ TEST_F(CommandCancel, ResultLinesShowARunsChiSquareOnlyBesideTheValuesItRan) {
       {"Copy All Data And Save As New Config, the noise removed", {928},
        {{Answer::Kind::SaveFile, "enter new filename for configuration", Answer{}},
         Box("remove TI and RI noise", plat::IDYES)}},
+      {"Save Configuration As, a complete copy with the noise removed", {803},
+       {{Answer::Kind::SaveFile, "", Answer{}}, Box("make complete copy", plat::IDYES),
+        Box("remove TI and RI noise", plat::IDYES)}},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -283,7 +286,7 @@ TEST_F(CommandCancel, ResultLinesShowARunsChiSquareOnlyBesideTheValuesItRan) {
     EXPECT_EQ(ResultText(kGlobSsrLine), fitted);
     EXPECT_EQ(ResultText(kSsrLine), rmsd);
     EXPECT_NE(ResultText(kNitLine).find("sim #"), std::string::npos);
-    if (c.commands.front() == 928) {
+    if (c.commands.front() == 928 || c.commands.front() == 803) {
       std::filesystem::create_directories(dir_ + "copy");
       c.rules.front().answer.kind = Answer::Kind::SaveFile;
       c.rules.front().answer.texts = {dir_ + "copy/copied.talvorn"};
@@ -345,7 +348,9 @@ TEST_F(CommandCancel, TheFitWindowBoxComesOnlyWhereTheUsersWindowMoved) {
     Start(true);
     Command(525, {TypeInto("Experimental Parameters", c.typed)});
     EXPECT_EQ(Said("reached beyond meniscus"), *c.said ? 1 : 0);
-    if (*c.said) EXPECT_EQ(Said(c.said), 1);
+    if (*c.said) {
+      EXPECT_EQ(Said(c.said), 1);
+    }
   }
 }
 
