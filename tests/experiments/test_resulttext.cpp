@@ -135,6 +135,7 @@ TEST_F(ResultTextTest, OptimizerChiSquareAndFileLines) {
 // experiment loaded since has no rmsd and the sum is no longer over the experiments active.
 TEST_F(ResultTextTest, ChiSquareAndRmsdOnlyBesideTheValuesOfTheirRun) {
   ModelScope model(&bIASingleSpec);
+  Set<int> count(CExperiment::nExperiments, CExperiment::nExperiments);  // the second one made below
   Set<int> res(CExperiment::nglobres, 500), resapp(CExperiment::nglobresapp, 500);
   Set<double> chi(CExperiment::globredchisq, 1.5);
   x.locrmsd = 0.0125;
