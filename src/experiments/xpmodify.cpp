@@ -74,6 +74,26 @@ struct Snapshot {
   float pbfMin, pbfMax, temperature, vbar, meniscus, bottom;
 };
 
+// Which ends of the fit window a user set: an end at the data's own edge (the radius every scan
+// reaches) or within the load's margin (0.005 cm) of the meniscus or bottom is where a load puts
+// it, not the user's.
+struct FitWindowEnds {
+  bool left = false, right = false;
+};
+FitWindowEnds UsersFitWindowEnds(const CExperiment& e, float meniscus, float bottom) {
+  constexpr float kMargin = 0.005f, kSame = 1e-4f;
+  float start = -HUGE_VALF, end = HUGE_VALF;
+  for (int f = 1; e.ppRData && e.NDAT && f <= e.NFILES; ++f) {
+    if (e.NDAT[f] < 1) continue;
+    start = std::max(start, e.ppRData[f][1]);
+    end = std::min(end, e.ppRData[f][e.NDAT[f]]);
+  }
+  FitWindowEnds set;
+  set.left = e.FitLeftLim > start + kSame && e.FitLeftLim > meniscus + kMargin + kSame;
+  set.right = e.FitRightLim < end - kSame && (bottom <= 0 || e.FitRightLim < bottom - kMargin - kSame);
+  return set;
+}
+
 // The file name of the earliest scan when the experiment has a file list; a data-less template
 // may carry a one-entry list with a placeholder name for the dialog.
 const char* EarliestScanFileName(const CExperiment& e) {
@@ -418,16 +438,21 @@ static void Consequences(ZEZIWindow* w, CExperiment& e, const Snapshot& snap, bo
     w->CmUpdateView();
   }
   // A meniscus or bottom typed across the fit window takes the window in, as every load of the
-  // experiment does: the window fitted is the one a save reopens. Said when it moves.
+  // experiment does: the window fitted is the one a save reopens. Said where an end the user
+  // set moved; an end at the data's own edge or at the margin of the cell as it was is the
+  // program's default, which follows the cell without a word (the first load's dialog).
   if (e.ExperimentType == SEDVELOCITY || e.ExperimentType == SEDEQUILIBRIUM || e.ExperimentType == MULTISEDEQ) {
     if ((e.Meniscus != snap.meniscus || e.Bottom != snap.bottom) && e.FitLeftLim != 0.0f && e.FitRightLim != 0.0f) {
       const float left = e.FitLeftLim, right = e.FitRightLim;
+      const FitWindowEnds set = UsersFitWindowEnds(e, snap.meniscus, snap.bottom);
       e.SetFitLeftLimIndices();
       e.SetFitRightLimIndices();
       if (e.FitLeftLim != left || e.FitRightLim != right) {
         e.UpdateDataMF(true);
         e.UpdateResMF(true);
         w->CmUpdateView();
+      }
+      if ((e.FitLeftLim != left && set.left) || (e.FitRightLim != right && set.right)) {
         w->MessageBox(plat::CFormat("The fit window %.4f to %.4f cm reached beyond meniscus %.4f or bottom %.4f:\n"
                                     "it is now %.4f to %.4f cm.",
                                     left, right, e.Meniscus, e.Bottom, e.FitLeftLim, e.FitRightLim)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "experiments/xpcollection.h"
+#include "experiments/xpresultstamp.h"
 #include "experiments/xpshell.h"
 #include "fitting/newoptimize.h"
 #include "kit/serialresiduals.h"
@@ -112,6 +113,7 @@ double CalculateReducedChiSquare() {
   CExperiment::nglobresapp = 0;
   CExperiment::globredchisq = 0.0;
   CExperiment::globssr = 0.0;
+  NoteChiSquareSummed();
   if (!first) return 0.0;
   double S = 0.0;
   for (int i = 1; i <= iMaxExp; ++i) {

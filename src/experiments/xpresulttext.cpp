@@ -13,6 +13,7 @@
 
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
+#include "experiments/xpresultstamp.h"
 #include "experiments/xpshell.h"
 #include "fitting/bounds.h"
 #include "fitting/constrainedfit.h"
@@ -38,6 +39,11 @@ namespace {
 // The optimizer's line after a Global Run that a key stopped.
 const char kRunStoppedByKeyText[] =
     "Global Run STOPPED by a key: the curves and chi-square are those of an unfinished run";
+// The chi-square and rmsd lines where the values shown are not those of the last run (changed
+// since, or never run: a model selected, a value typed, an experiment loaded or copied).
+const char kNotRunChiSquare[] = "glob red chisq: none (the values shown have not been run)";
+const char kNotRunRmsd[] = "locrmsd: none (the values shown have not been run)";
+const char kNotRunBare[] = "none (not run)";
 
 std::string VFormat(const char* fmt, va_list ap) {
   va_list copy;
@@ -108,7 +114,7 @@ std::string XpNoiseNote(const CExperiment& e) {
   const double noise = e.ExperimentalNoise;
   if (!(noise > 0)) return "noise 0 (none set): weighted 1, its red chisq part is its rmsd squared";
   std::string note = e.bNoiseIsDefault ? XpFormat("default noise %g", noise) : std::string();
-  if (e.nlocres > 0 && e.locrmsd > kNoiseFarBelowRmsd * noise) {
+  if (e.nlocres > 0 && e.locrmsd > kNoiseFarBelowRmsd * noise && RunResultsCurrent(e)) {
     const double ratio = e.locrmsd / noise;
     note += XpFormat("%snoise %g far below its rmsd %.4g: its red chisq (rmsd/noise)^2 is %.2g",
                      note.empty() ? "" : ", ", noise, static_cast<double>(e.locrmsd), ratio * ratio);
@@ -136,6 +142,8 @@ std::string CExperiment::ResultLocalRmsd(bool labelled) const {
   if (bNoModelFit)
     return bRunFailed ? "no fit: the run of its model failed (its box said why)"
                       : "no fit: the current model cannot evaluate this experiment";
+  // The rmsd of a run shows only beside the values it ran with.
+  if (!RunResultsCurrent(*this)) return labelled ? kNotRunRmsd : kNotRunBare;
   const bool weighted = bWeightWithDataConfidenceLimit;
   if (iExperimentNumber != 1 && bMultiplyWeightSqrtNxN1) {
     const double nstar = flocextraweightfact != 0 ? nlocres / flocextraweightfact : 0.0;
@@ -656,8 +664,12 @@ void CExperiment::MakeDisplayStringsGlobal() { BuildGlobalText(XpResult, false);
 
 void CExperiment::BuildGlobalText(XpResultText& t, bool print) const {
   t.Clear();
-  // No evaluation of a fit since the last run or start: no optimizer state to show.
-  if (nOptiItTot == 0 && !bInOptimization)
+  const bool current = GlobalRunResultsCurrent();
+  // No evaluation of a fit since the last run or start: no optimizer state to show; none either
+  // where the values are no longer the last run's.
+  if (!current)
+    t.line[kNitLine].clear();
+  else if (nOptiItTot == 0 && !bInOptimization)
     t.line[kNitLine] = RunStoppedByKey() ? kRunStoppedByKeyText : "";
   else if (bInSimplexConstr || bInMLOptimConstr)
     t.line[kNitLine] = XpFormat(bInMLOptimConstr ? "sim #%d, ML_ step #%d, step #%d   "
@@ -677,10 +689,11 @@ void CExperiment::BuildGlobalText(XpResultText& t, bool print) const {
   if (!t.line[kNitLine].empty() && LastFitEnding().Said()) t.line[kNitLine] += "-- " + LastFitEnding().Text();
 
   std::string& g = t.line[kGlobSsrLine];
-  g = nglobres == 0 ? std::string("glob red chisq: none (no experiment evaluated)")
+  g = !current      ? std::string(kNotRunChiSquare)
+      : nglobres == 0 ? std::string("glob red chisq: none (no experiment evaluated)")
       : nglobres == nglobresapp ? XpFormat("glob red chisq = %e (n = %d)", globredchisq, nglobres)
                               : XpFormat("glob red chisq = %e (n* = %d)", globredchisq, nglobresapp);
-  if (nglobres != 0) g += GlobalNoiseNote();
+  if (current && nglobres != 0) g += GlobalNoiseNote();
   if (bFitWithConstraints)
     g += bConstraintsActive ? " -- CONSTRAINTS ACTIVE: " + ActiveConstraintsParameterNames
                             : std::string(" -- CONSTRAINTS inactive ");

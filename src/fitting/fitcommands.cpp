@@ -10,6 +10,7 @@
 #include "evaluation/svkinetix.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
+#include "experiments/xpresultstamp.h"
 #include "experiments/xpnoisecheck.h"
 #include "evaluation/families.h"
 #include "fitting/covariance.h"
@@ -114,9 +115,10 @@ void RunModel(ZEZIWindow* w, bool global) {
       if (global && BKBINTERRUPT) break;
       e->RunSedimentation(w);
     }
-    return;
+  } else {
+    EvaluateDistributionModes(w);
   }
-  EvaluateDistributionModes(w);
+  StampRunResults();
 }
 
 // Runs f with only experiment n active, for every n the user names; all loaded experiments
@@ -217,10 +219,12 @@ void ZEZIWindow::CmSimulate() {
   BKBINTERRUPT = false;
   ClearKeyInterrupt();
   SetRunStoppedByKey(false);
-  if (CanRunMultiThreadSVKinetix())
+  if (CanRunMultiThreadSVKinetix()) {
     RunMultiThreadSVKinetix(this);
-  else
+    StampRunResults();
+  } else {
     RunModel(this, true);
+  }
   SetRunStoppedByKey(BKBINTERRUPT && KeyInterruptNoted());
   SetCursor(plat::Cursor::Arrow);
   bSimulationOutput = false;

@@ -9,6 +9,7 @@
 #include "evaluation/svkinetix.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
+#include "experiments/xpresultstamp.h"
 #include "experiments/xpshell.h"
 #include "fitting/fitstate.h"
 #include "fitting/newoptimize.h"
@@ -109,19 +110,22 @@ bool EvaluateDistributionModes(ZEZIWindow* pWind) {
 }
 
 void EvaluateAllExperiments(ZEZIWindow* pWind) {
-  if (!ppAllExperiments || EvaluateDistributionModes(pWind)) return;
-  if (CanRunMultiThreadSVKinetix()) {
+  if (!ppAllExperiments) return;
+  if (EvaluateDistributionModes(pWind)) {
+    // solved by the distribution's own runs
+  } else if (CanRunMultiThreadSVKinetix()) {
     RunMultiThreadSVKinetix(pWind);
-    return;
+  } else {
+    for (int xp = 1; xp <= iMaxExp; xp++) {
+      CExperiment* e = ppAllExperiments[xp];
+      if (!e || !e->bIsActive) continue;
+      e->RunSedimentation(pWind);
+      // A key pressed during this experiment's evaluation stops the run: the next experiment's
+      // solver would clear the flag before the objective sees it.
+      if (BKBINTERRUPT) break;
+    }
   }
-  for (int xp = 1; xp <= iMaxExp; xp++) {
-    CExperiment* e = ppAllExperiments[xp];
-    if (!e || !e->bIsActive) continue;
-    e->RunSedimentation(pWind);
-    // A key pressed during this experiment's evaluation stops the run: the next experiment's
-    // solver would clear the flag before the objective sees it.
-    if (BKBINTERRUPT) break;
-  }
+  StampRunResults();
 }
 
 bool FitCheckLimits(ZEZIWindow* pWind) {

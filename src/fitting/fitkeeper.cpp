@@ -45,6 +45,7 @@ FitStateKeeper::FitStateKeeper() {
   }
   regularizationNote_ = GlobalDistRegularizationNote();
   lastFit_ = KeepLastFitRecord();
+  stamps_ = KeepResultStamps();
 }
 
 FitStateKeeper::~FitStateKeeper() {
@@ -62,6 +63,7 @@ bool FitStateKeeper::AtKeptParameters() const {
 void FitStateKeeper::Restore() {
   restored_ = true;
   PutBackLastFitRecord(lastFit_);
+  PutBackResultStamps(stamps_);
   if (n_ > 0 && SimValuesToOptiPars(0, nullptr) == n_) OptiParsToSimValues(vector_.data());
   if (fSimCompoConcentrations && simConcs_.size() == 5)
     std::memcpy(fSimCompoConcentrations, simConcs_.data(), 5 * sizeof(float));

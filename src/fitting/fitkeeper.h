@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "experiments/xpresultstamp.h"
 #include "fitting/newoptimize.h"  // LastFitRecord
 
 class CExperiment;
@@ -15,7 +16,7 @@ class FitStateKeeper {
   // Keeps the parameter vector, the simulation concentrations of the linear step, every
   // loaded experiment's fit state (CExperiment::FitStateRegions), the distributions and
   // multi-signal decompositions solved outside the experiments, and the last fit's ending and
-  // counters.
+  // counters, and the stamps of the result lines.
   FitStateKeeper();
   // Puts it back where Restore has not, and has the result text of the fit drawn again at the
   // next paint (the analysis's progress drew over it).
@@ -47,6 +48,7 @@ class FitStateKeeper {
   std::vector<std::vector<char>> solutions_;  // the regions of SolutionRegions()
   std::string regularizationNote_;
   LastFitRecord lastFit_;
+  ResultStamps stamps_;  // the runs the result lines belong to
   bool restored_ = false;
   bool forgotten_ = false;
 };

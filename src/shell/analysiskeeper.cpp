@@ -16,6 +16,7 @@
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "experiments/xpfile.h"
+#include "experiments/xpresultstamp.h"
 #include "experiments/xpresulttext.h"
 #include "fitting/bounds.h"
 #include "fitting/fitstate.h"
@@ -234,6 +235,7 @@ std::string BytesDigest(const Regions& r) {
 
 struct AnalysisKeeper::Opaque {
   LastFitRecord lastFit;
+  ResultStamps stamps;
   std::string regularizationNote;
   std::vector<std::size_t> solutionSizes;
   std::vector<char> solutions;
@@ -258,6 +260,7 @@ AnalysisKeeper::AnalysisKeeper(ZEZIWindow* w) : w_(w), opaque_(std::make_unique<
                        ConstrainParamsMin[k], ConstrainParamsMax[k], ConstrainParamsAbsoluteIndex[k]});
   speciesNumber_ = InteractingModelMacroscopicSpeciesNumber.load();
   opaque_->lastFit = KeepLastFitRecord();
+  opaque_->stamps = KeepResultStamps();
   opaque_->regularizationNote = GlobalDistRegularizationNote();
   digest_ = AnalysisDigest(w);
 }
@@ -325,6 +328,7 @@ std::string AnalysisKeeper::PutBack() {
   if (!Restore(SolutionRegionsNow, opaque_->solutionSizes, opaque_->solutions)) lost += "the distribution solved\n";
   SetGlobalDistRegularizationNote(opaque_->regularizationNote);
   PutBackLastFitRecord(opaque_->lastFit);
+  PutBackResultStamps(opaque_->stamps);
   // The bounds as they were (a record names its parameter by a float-store slot).
   if (bounds_.empty()) {
     const bool on = bFitWithConstraints;

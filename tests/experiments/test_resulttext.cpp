@@ -8,6 +8,7 @@
 
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
+#include "experiments/xpresultstamp.h"
 #include "experiments/xpresulttext.h"
 #include "fitting/bounds.h"
 #include "fitting/fitstate.h"
@@ -46,6 +47,8 @@ class ResultTextTest : public ::testing::Test {
     std::snprintf(x.ExperimentFileName, 260, "/data/run1.xp");
   }
   void TearDown() override {
+    if (!kept_.empty())
+      for (int k = 1; k <= iMaxExp; ++k) ppAllExperiments[k] = kept_[k - 1];
     // Arrays the tests lent the experiment from their own stack.
     x.NFILES = 0;
     x.ppDataFileNames = nullptr;
@@ -61,8 +64,19 @@ class ResultTextTest : public ::testing::Test {
     x.MakeDisplayStringsLocal();
     return XpResult;
   }
+  // The experiments loaded, in slots 1, 2, ... until the test ends, with their values as a run
+  // of them left them: their result lines show.
+  void StampAsRun(std::initializer_list<CExperiment*> xs) {
+    kept_.assign(ppAllExperiments + 1, ppAllExperiments + iMaxExp + 1);
+    for (int i = 1; i <= iMaxExp; ++i) ppAllExperiments[i] = nullptr;
+    int i = 0;
+    for (CExperiment* e : xs) ppAllExperiments[++i] = e;
+    StampRunResults();
+    NoteChiSquareSummed();
+  }
   CExperiment x;
   float* spectral_ = x.pSpectralChanges;
+  std::vector<CExperiment*> kept_;
 };
 
 TEST(ResultFileName, ShortenedAtUnderscoresBeyond35Characters) {
@@ -89,6 +103,7 @@ TEST_F(ResultTextTest, OptimizerChiSquareAndFileLines) {
   Set<double> chi(CExperiment::globredchisq, 1.5);
   x.locrmsd = 0.0125;
   x.nlocres = 480;
+  StampAsRun({&x});
   const XpResultText& t = Global();
   EXPECT_EQ(t.line[kNitLine], "sim #12, simplex #3, step #4   ");
   EXPECT_EQ(t.line[kGlobSsrLine], "glob red chisq = 1.500000e+00 (n = 500) -- CONSTRAINTS inactive ");
@@ -113,6 +128,42 @@ TEST_F(ResultTextTest, OptimizerChiSquareAndFileLines) {
   EXPECT_EQ(l.line[kMWLine], "run1.xp - inactive");
   EXPECT_TRUE(l.line[kNitLine].empty());
   EXPECT_TRUE(l.line[kDLine].empty());
+}
+
+// The chi-square and rmsd stand beside the values of their run only: a value typed since leaves
+// them "none" and typed back shows them again; a fit flag ticked is no value of the run; an
+// experiment loaded since has no rmsd and the sum is no longer over the experiments active.
+TEST_F(ResultTextTest, ChiSquareAndRmsdOnlyBesideTheValuesOfTheirRun) {
+  ModelScope model(&bIASingleSpec);
+  Set<int> count(CExperiment::nExperiments, CExperiment::nExperiments);  // the second one made below
+  Set<int> res(CExperiment::nglobres, 500), resapp(CExperiment::nglobresapp, 500);
+  Set<double> chi(CExperiment::globredchisq, 1.5);
+  x.locrmsd = 0.0125;
+  x.nlocres = 480;
+  StampAsRun({&x});
+  const std::string none = "glob red chisq: none (the values shown have not been run)";
+  const std::string rmsd = "locrmsd=0.012500 (n=480)";
+  EXPECT_EQ(Global().line[kGlobSsrLine].rfind("glob red chisq = 1.500000e+00 (n = 500)", 0), 0u);
+  const float meniscus = x.Meniscus;
+  x.Meniscus = meniscus + 0.1f;
+  EXPECT_EQ(Global().line[kGlobSsrLine].rfind(none, 0), 0u);
+  EXPECT_EQ(Global().line[kSsrLine], "locrmsd: none (the values shown have not been run)");
+  x.Meniscus = meniscus;
+  EXPECT_EQ(Global().line[kSsrLine], rmsd);
+  x.blocalVaryMeniscus = !x.blocalVaryMeniscus;
+  EXPECT_EQ(Global().line[kSsrLine], rmsd);
+  x.blocalVaryMeniscus = !x.blocalVaryMeniscus;
+  CExperiment two;
+  two.ExperimentType = SEDVELOCITY;
+  two.iExperimentNumber = 2;
+  two.bIsActive = true;
+  ppAllExperiments[2] = &two;
+  EXPECT_EQ(Global().line[kGlobSsrLine].rfind(none, 0), 0u);
+  EXPECT_EQ(Global().line[kSsrLine], rmsd);
+  two.MakeDisplayStringsLocal();
+  EXPECT_EQ(XpResult.line[kSsrLine], "none (not run)");
+  ppAllExperiments[2] = nullptr;
+  EXPECT_EQ(Global().line[kGlobSsrLine].rfind("glob red chisq = 1.500000e+00 (n = 500)", 0), 0u);
 }
 
 // The non-interacting modes show their species in the D, S and C lines; the continuous and
@@ -567,6 +618,7 @@ TEST_F(ResultTextTest, ScreenTextStaysInItsPanelAndErasesWhatWasThere) {
     c.bNoiseIsDefault = true;  // noted in every panel, inside it
     c.CalculateXFrame();
   }
+  StampAsRun({&x, &cells[1], &cells[2]});
   for (int k = 0; k < 3; ++k) {
     CExperiment& c = k == 0 ? x : cells[k];
     SCOPED_TRACE(k + 1);

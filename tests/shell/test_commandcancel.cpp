@@ -15,10 +15,12 @@
 #include "datafiles/itcfiles.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
+#include "experiments/xpresulttext.h"
 #include "fields/examplesweep.h"
 #include "parameters/globalparams.h"
 #include "parameters/modeltable.h"
 #include "platform/script/commands.h"
+#include "platform/sys/clocale.h"
 #include "shell/analysiskeeper.h"
 #include "shell/zeziwindow.h"
 
@@ -137,6 +139,12 @@ class CommandCancel : public ExampleSweepTest {
   double RunChiSquare() {
     Line("command 213");
     return CalculateReducedChiSquare();
+  }
+  // Line k of the result text of experiment 1 as the window draws it.
+  static std::string ResultText(int k) {
+    XpResultText t;
+    ppAllExperiments[1]->BuildGlobalText(t, false);
+    return t.line[k];
   }
   int Said(const std::string& part) const {
     int n = 0;
@@ -305,6 +313,108 @@ TEST_F(CommandCancel, AConfigurationReadStaysReadWhenTheDialogAfterItIsCancelled
   Command(804, {Open("", dir_ + "example/twospecies.talvorn"), CancelDialog("")});
   EXPECT_EQ(GetNExpAllocated(), 1);
   EXPECT_TRUE(bSpeciesAnalysis);
+}
+
+// The result lines hold a run's chi-square and rmsd only beside the values that run had: a
+// model selected again (its default values read), a value typed or the experiments copied with
+// their noise removed leave them saying that the values shown have not been run; a command or
+// dialog that changes no value keeps the fit's, and a run of the new values shows its own.
+TEST_F(CommandCancel, ResultLinesShowARunsChiSquareOnlyBesideTheValuesItRan) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  const std::string none = "glob red chisq: none (the values shown have not been run)";
+  const std::string noRmsd = "locrmsd: none (the values shown have not been run)";
+  struct Case {
+    const char* what;
+    std::vector<int> commands;
+    std::vector<Rule> rules;  // for the last command
+  } cases[] = {
+      {"Species, Monomer-Dimer, Species", {197, 198}, {}},
+      {"M1 typed in the Global Parameters", {212}, {TypeInto("Species Analysis", {{406, "60000"}})}},
+      {"Copy All Data And Save As New Config, the noise removed", {928},
+       {{Answer::Kind::SaveFile, "enter new filename for configuration", Answer{}},
+        Box("remove TI and RI noise", plat::IDYES)}},
+      {"Save Configuration As, a complete copy with the noise removed", {803},
+       {{Answer::Kind::SaveFile, "", Answer{}}, Box("make complete copy", plat::IDYES),
+        Box("remove TI and RI noise", plat::IDYES)}},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(true);
+    const std::string fitted = ResultText(kGlobSsrLine), rmsd = ResultText(kSsrLine);
+    ASSERT_EQ(fitted.rfind("glob red chisq = 8.86", 0), 0u) << fitted;
+    ASSERT_EQ(rmsd.rfind("locrmsd=0.0047", 0), 0u) << rmsd;
+    // Show Last Fit Info and the Global Parameters answered untouched change no value.
+    Command(543, {});
+    Command(212, {});
+    EXPECT_EQ(ResultText(kGlobSsrLine), fitted);
+    EXPECT_EQ(ResultText(kSsrLine), rmsd);
+    EXPECT_NE(ResultText(kNitLine).find("sim #"), std::string::npos);
+    if (c.commands.front() == 928 || c.commands.front() == 803) {
+      std::filesystem::create_directories(dir_ + "copy");
+      c.rules.front().answer.kind = Answer::Kind::SaveFile;
+      c.rules.front().answer.texts = {dir_ + "copy/copied.talvorn"};
+    }
+    for (std::size_t k = 0; k + 1 < c.commands.size(); ++k) Command(c.commands[k], {});
+    Command(c.commands.back(), c.rules);
+    Command(543, {});  // drawn again: what the window shows
+    EXPECT_EQ(ResultText(kGlobSsrLine), none);
+    EXPECT_EQ(ResultText(kSsrLine), noRmsd);
+    EXPECT_EQ(ResultText(kNitLine), "");
+    // A run of the values shown gives its own lines.
+    const double chi = RunChiSquare();
+    EXPECT_EQ(ResultText(kGlobSsrLine).rfind(plat::CFormat("glob red chisq = %e (n = 1776)", chi), 0), 0u)
+        << ResultText(kGlobSsrLine);
+    EXPECT_EQ(ResultText(kSsrLine).rfind("locrmsd=", 0), 0u) << ResultText(kSsrLine);
+  }
+}
+
+// A meniscus typed in the dialog of a first load moves the data's own window (the scans' range
+// within the margins of the cell) without a word: the same points as before, 6.055 to 6.889 cm.
+// A meniscus or bottom typed across a window the user set (the example's, read from its file)
+// moves it and says so.
+TEST_F(CommandCancel, TheFitWindowBoxComesOnlyWhereTheUsersWindowMoved) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  const std::string data = sourcetree::Example().string() + "/_xp1.xp/";
+  for (const char* bottom : {"", "6.85"}) {
+    SCOPED_TRACE(bottom);
+    Start(false);
+    Answer open, save;
+    open.kind = Answer::Kind::OpenFile;
+    open.texts = {data + "ts101.ip1", data + "ts102.ip1", data + "ts103.ip1"};
+    save.kind = Answer::Kind::SaveFile;
+    save.texts = {dir_ + "loaded.xp"};
+    std::vector<std::pair<int, std::string>> typed = {{469, "6.05"}};
+    if (*bottom) typed.push_back({470, bottom});
+    Command(200, {{Answer::Kind::OpenFile, "", open}, TypeInto("Experimental Parameters", typed),
+                  {Answer::Kind::SaveFile, "", save}});
+    ASSERT_EQ(GetNExpAllocated(), 1);
+    EXPECT_EQ(Said("reached beyond meniscus"), 0);
+    const CExperiment* x = ppAllExperiments[1];
+    EXPECT_NEAR(x->FitLeftLim, 6.055, 1e-5);
+    EXPECT_NEAR(x->FitRightLim, *bottom ? 6.845 : 6.889, 1e-5);
+  }
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, std::string>> typed;
+    const char* said;  // "" for no box
+  } cases[] = {
+      {"meniscus inside the window", {{469, "6.1"}},
+       "The fit window 6.0050 to 6.8890 cm reached beyond meniscus 6.1000 or bottom 6.9440:\nit is now 6.1050 to "
+       "6.8890 cm."},
+      {"bottom inside the window", {{470, "6.85"}},
+       "The fit window 6.0050 to 6.8890 cm reached beyond meniscus 5.9500 or bottom 6.8500:\nit is now 6.0050 to "
+       "6.8450 cm."},
+      {"meniscus below the window", {{469, "5.98"}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(true);
+    Command(525, {TypeInto("Experimental Parameters", c.typed)});
+    EXPECT_EQ(Said("reached beyond meniscus"), *c.said ? 1 : 0);
+    if (*c.said) {
+      EXPECT_EQ(Said(c.said), 1);
+    }
+  }
 }
 
 }  // namespace

@@ -67,7 +67,10 @@ TEST_F(XpDialog, RefusalsNameTheFieldAndMeniscusStaysBelowBottom) {
       {{{689, "1e30"}}, "Rotor type: 1e+30 must be 0, 4 or 8"},
       {{{477, "2.5"}}, "Centerpiece: 2.5 must be a whole number from 0 to 6"},
       {{{460, "0.01002"}, {736, "-5"}, {459, "1.0"}, {689, "4"}, {477, "0"}}, ""},
-      {{{469, "6.02"}, {470, "7.2"}}, "", true},
+      // The window the load set (the scans' range within the margins of the cell) follows the
+      // meniscus without a word; one the user set says so (below).
+      {{{469, "6.02"}, {470, "7.2"}}, ""},
+      {{{469, "6.03"}}, "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);
@@ -78,16 +81,20 @@ TEST_F(XpDialog, RefusalsNameTheFieldAndMeniscusStaysBelowBottom) {
     } else {
       hb().expectDialog("399", c.set);
     }
-    if (c.movesWindow) hb().expectMessageBox("FIT WINDOW", plat::IDOK);
+    if (c.movesWindow) {
+      x->FitLeftLim = 6.028f;  // the user's window, set inside the data
+      hb().expectMessageBox("FIT WINDOW", plat::IDOK);
+    }
     W().CmModifyExperiment(1);
     EXPECT_EQ(hb().pendingAnswers(), 0u);
+    EXPECT_EQ(Seen("reached beyond meniscus"), c.movesWindow);
     if (*c.says) EXPECT_TRUE(Seen(c.says));
   }
   // The window starts 0.005 cm right of the meniscus, as a load of the experiment puts it.
-  EXPECT_TRUE(Seen("The fit window 6.0200 to 6.8950 cm reached beyond meniscus 6.0200 or bottom 7.2000:\n"
-                   "it is now 6.0250 to 6.8950 cm."));
-  EXPECT_FLOAT_EQ(x->FitLeftLim, 6.025f);
-  EXPECT_FLOAT_EQ(x->Meniscus, 6.02f);
+  EXPECT_TRUE(Seen("The fit window 6.0280 to 6.8950 cm reached beyond meniscus 6.0300 or bottom 7.2000:\n"
+                   "it is now 6.0350 to 6.8950 cm."));
+  EXPECT_FLOAT_EQ(x->FitLeftLim, 6.035f);
+  EXPECT_FLOAT_EQ(x->Meniscus, 6.03f);
   EXPECT_FLOAT_EQ(x->fBufferViscosity, 0.001002f);
   EXPECT_FLOAT_EQ(x->fAverageTemperature, -5.0f);
   EXPECT_EQ(x->Rotor, FOURHOLE);
