@@ -81,6 +81,8 @@
 #include "platform/sys/files.h"
 #include "platform/ui/answers.h"
 #include "platform/ui/dialog.h"
+#include "resources/mcdtemplates.h"
+#include "resources/mwltemplates.h"
 #include "platform/sys/process.h"
 #include "shell/entry.h"
 #include "shell/paths.h"
@@ -94,7 +96,7 @@ namespace {
 constexpr int kBound = 40;  // questions on one path that make a loop
 const std::string kArmed = "STATE-SWEEP-ARMED";
 const std::string kDone = "STATE-SWEEP-DONE";
-const std::vector<std::string> kStates = {"empty", "example", "itc", "cs", "dls", "constraint", "linked"};
+const std::vector<std::string> kStates = {"empty", "example", "itc", "cs", "dls", "constraint", "linked", "multisignal"};
 
 struct Command {
   int id;
@@ -174,20 +176,21 @@ void WriteDLS(const fs::path& path) {
                        6.328e-5f, false);
 }
 
-// The example's configuration with a second experiment beside it (a copy of the first), its
-// concentration of A linked to the first's: "linked.talvorn" in the folder.
-void WriteLinkedConfiguration(const fs::path& folder) {
+// The example's configuration with a second experiment beside it (a copy of the first), as
+// `name` in the folder; `second` is the second experiment's line of links (its concentration
+// of A linked to the first's: "1 2 2 2 2 2 2 0 0").
+void WriteTwoExperiments(const fs::path& folder, const std::string& name, const std::string& second) {
   fs::copy_file(folder / "xp1.xp", folder / "xp2.xp", fs::copy_options::overwrite_existing);
-  fs::copy_file(folder / "twospecies.talvorn_PAR", folder / "linked.talvorn_PAR", fs::copy_options::overwrite_existing);
+  fs::copy_file(folder / "twospecies.talvorn_PAR", folder / (name + "_PAR"), fs::copy_options::overwrite_existing);
   std::istringstream in(ReadFile(folder / "twospecies.talvorn"));
-  std::ofstream out(folder / "linked.talvorn");
+  std::ofstream out(folder / name);
   bool links = false;
   int linkLine = 0;
   for (std::string line; std::getline(in, line);) {
     if (line == "1 1 xp1.xp") line += "\n2 1 xp2.xp";
-    if (line == "twospecies.talvorn_PAR") line = "linked.talvorn_PAR";
+    if (line == "twospecies.talvorn_PAR") line = name + "_PAR";
     if (line == "links:") links = true;
-    else if (links && line.find('(') == std::string::npos && ++linkLine == 2) line = "1 2 2 2 2 2 2 0 0";
+    else if (links && line.find('(') == std::string::npos && ++linkLine == 2) line = second;
     out << line << '\n';
   }
 }
@@ -197,12 +200,28 @@ void WriteLinkedConfiguration(const fs::path& folder) {
 std::string StateScript(const std::string& state, const fs::path& base) {
   const std::string ex = (base / "example").string();
   if (state == "example" || state == "linked") return "dialog 306\ncommand 215\n";
+  // The two experiments as the two signals of one set, decomposed by the multi-signal model and
+  // fitted (every question on the way takes its suggestion).
+  if (state == "multisignal") {
+    // species 1 and 2 of the example, s floated, each one chromophore 1 seen alike in both
+    // signals; no continuous segment
+    std::ostringstream mwl;
+    mwl << "dialog 787";
+    const double s[2] = {3.5, 7.0}, m[2] = {50000, 150000};
+    for (int k = 0; k < 2; ++k)
+      mwl << " " << MWLExistId(k) << "=1 " << MWLSId(k) << "=" << s[k] << " " << MWLMassId(k) << "=" << m[k] << " "
+          << MWLFitSId(k) << "=1 " << MWLFitMId(k) << "=0 " << MWLDiscExtId(k, 0) << "=1 " << MWLDiscExtId(k, 1) << "=0";
+    for (int w = 0; w < 2; ++w) mwl << " " << MWLChromoId(0, w) << "=1";
+    mwl << " " << kMWLDiscMultiplesId << "=1 " << kMWLContMultiplesId << "=1";
+    for (int seg = 0; seg < 3; ++seg) mwl << " " << kMCDSegmentId[seg] << "=0";
+    return "command 739\ncommand 806\n" + mwl.str() + " press 1\ncommand 212\ncommand 215\n";
+  }
   // The example fitted, then s1 held between 3.0 and 4.0 S (its other parameters unchecked) and
   // fitted again under that constraint.
   if (state == "constraint")
     return "dialog 306\ncommand 215\nmessagebox Yes match \"check parameters\"\n"
-           "dialog 306 402=0 403=0 404=1 409=0 410=0 411=0 407=3.0 press 1\n"
-           "messagebox Yes match \"MAXIMUM\"\ndialog 306 407=4.0 press 1\ncommand 589\ndialog 306\ncommand 215\n";
+           "dialog 306 402=0 403=0 404=1 409=0 410=0 411=0 407=3.0 press 1\ndialog 399 press 1\n"
+           "messagebox Yes match \"MAXIMUM\"\ndialog 306 407=4.0 press 1\ndialog 399 press 1\ncommand 589\ndialog 306\ncommand 215\n";
   if (state == "cs")
     return "seed 1\ndialog 306\ncommand 520\ndialog 320 405=40 406=0.5 407=15 419=1.2 416=1 413=0.7 press 1\n"
            "command 212\nmessagebox Yes match \"pre-calculate internally?\"\n"
@@ -225,6 +244,7 @@ std::vector<std::string> StateArgs(const std::string& state, const fs::path& bas
   if (state == "example" || state == "cs" || state == "constraint")
     return {(base / "example" / "twospecies.talvorn").string()};
   if (state == "linked") return {(base / "example" / "linked.talvorn").string()};
+  if (state == "multisignal") return {(base / "example" / "twin.talvorn").string()};
   return {};
 }
 
@@ -495,7 +515,7 @@ State DumpState(plat::script::Runner& r, const fs::path& dir) {
   std::error_code fe;
   const fs::path home = std::getenv("TALVORN_HOME") ? fs::path(std::getenv("TALVORN_HOME")) : fs::path();
   for (fs::recursive_directory_iterator it(home, fe), end; !home.empty() && !fe && it != end; it.increment(fe))
-    if (it->is_regular_file()) {
+    if (it->is_regular_file() && it->path().parent_path().filename() != "temp") {  // not its temporary copies
       std::string text = ReadFile(it->path());
       for (const std::string& own : {fs::path(dir).string(), gBase.string()})
         for (size_t at; !own.empty() && (at = text.find(own)) != std::string::npos;) text.replace(at, own.size(), "<WORK>");
@@ -852,7 +872,8 @@ int ServeState(const std::string& state, const std::vector<Command>& commands, c
   fs::copy(src / "examples/two-species", base / "example", fs::copy_options::recursive);
   WriteTitration(base / "titration.dat");
   WriteDLS(base / "scatter.dlsdat");
-  WriteLinkedConfiguration(base / "example");
+  WriteTwoExperiments(base / "example", "linked.talvorn", "1 2 2 2 2 2 2 0 0");
+  WriteTwoExperiments(base / "example", "twin.talvorn", "2 2 2 2 2 2 2 0 0");
   setenv("TALVORN_HOME", (base / "home").c_str(), 1);
   if (chdir((base / "example").c_str()) != 0) return 1;
 
