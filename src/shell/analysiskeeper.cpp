@@ -20,6 +20,7 @@
 #include "fitting/bounds.h"
 #include "fitting/fitstate.h"
 #include "fitting/floatstore.h"
+#include "fitting/groups.h"
 #include "fitting/newoptimize.h"
 #include "legacysolvers/sedreact.h"
 #include "legacysolvers/simalloc.h"
@@ -257,6 +258,10 @@ AnalysisKeeper::AnalysisKeeper(ZEZIWindow* w) : w_(w), opaque_(std::make_unique<
     bounds_.push_back({ConstrainParamsNames && ConstrainParamsNames[k] ? ConstrainParamsNames[k] : "",
                        ConstrainParamsMin[k], ConstrainParamsMax[k], ConstrainParamsAbsoluteIndex[k]});
   speciesNumber_ = InteractingModelMacroscopicSpeciesNumber.load();
+  for (int g = 1; iiExptGroups && iGroupSizes && g <= nActiveExptsOrGroups; ++g)
+    groups_.emplace_back(iiExptGroups[g] + 1, iiExptGroups[g] + 1 + iGroupSizes[g]);
+  groupSlots_ = iGroupMaxNbXp;
+  groupHeader_ = strGroupHeader;
   opaque_->lastFit = KeepLastFitRecord();
   opaque_->regularizationNote = GlobalDistRegularizationNote();
   digest_ = AnalysisDigest(w);
@@ -325,6 +330,15 @@ std::string AnalysisKeeper::PutBack() {
   if (!Restore(SolutionRegionsNow, opaque_->solutionSizes, opaque_->solutions)) lost += "the distribution solved\n";
   SetGlobalDistRegularizationNote(opaque_->regularizationNote);
   PutBackLastFitRecord(opaque_->lastFit);
+  // The groups as they were (a command that groups asks for the members one by one).
+  bool sameGroups = static_cast<int>(groups_.size()) == nActiveExptsOrGroups && groupSlots_ == iGroupMaxNbXp;
+  for (int g = 1; sameGroups && g <= nActiveExptsOrGroups; ++g)
+    sameGroups = std::vector<int>(iiExptGroups[g] + 1, iiExptGroups[g] + 1 + iGroupSizes[g]) == groups_[g - 1];
+  if (!sameGroups) {
+    if (groups_.empty()) DeleteGroups();
+    else MakeGroups(groups_, groupSlots_);
+  }
+  std::snprintf(strGroupHeader, sizeof strGroupHeader, "%s", groupHeader_.c_str());
   // The bounds as they were (a record names its parameter by a float-store slot).
   if (bounds_.empty()) {
     const bool on = bFitWithConstraints;
