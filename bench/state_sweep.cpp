@@ -221,7 +221,7 @@ std::string StateScript(const std::string& state, const fs::path& base) {
   if (state == "constraint")
     return "dialog 306\ncommand 215\nmessagebox Yes match \"check parameters\"\n"
            "dialog 306 402=0 403=0 404=1 409=0 410=0 411=0 407=3.0 press 1\ndialog 399 press 1\n"
-           "messagebox Yes match \"MAXIMUM\"\ndialog 306 407=4.0 press 1\ndialog 399 press 1\ncommand 589\ndialog 306\ncommand 215\n";
+           "messagebox Yes match \"MAXIMUM\"\ndialog 306 407=4.0 press 1\ndialog 399 press 1\ncommand 589\ncommand 215\n";
   if (state == "cs")
     return "seed 1\ndialog 306\ncommand 520\ndialog 320 405=40 406=0.5 407=15 419=1.2 416=1 413=0.7 press 1\n"
            "command 212\nmessagebox Yes match \"pre-calculate internally?\"\n"
@@ -511,16 +511,6 @@ State DumpState(plat::script::Runner& r, const fs::path& dir) {
     s["flags|float store"] = on;
     s["bounds|constrained slots"] = limited;
   }
-  // The program's settings files on disk (its own folder), their contents by name.
-  std::error_code fe;
-  const fs::path home = std::getenv("TALVORN_HOME") ? fs::path(std::getenv("TALVORN_HOME")) : fs::path();
-  for (fs::recursive_directory_iterator it(home, fe), end; !home.empty() && !fe && it != end; it.increment(fe))
-    if (it->is_regular_file() && it->path().parent_path().filename() != "temp") {  // not its temporary copies
-      std::string text = ReadFile(it->path());
-      for (const std::string& own : {fs::path(dir).string(), gBase.string()})
-        for (size_t at; !own.empty() && (at = text.find(own)) != std::string::npos;) text.replace(at, own.size(), "<WORK>");
-      s["disk|" + fs::relative(it->path(), home).string()] = Hash(text);
-    }
   // The distribution as the copy puts it on the clipboard.
   const size_t from2 = b.transcriptSize();
   Line(r, "command 274", error);
@@ -543,6 +533,17 @@ State DumpState(plat::script::Runner& r, const fs::path& dir) {
   // each text once (a text drawn again over itself is the same text), keyed by itself: a
   // changed line is one text gone and one come
   for (const auto& [t, c] : count) s["result|" + t] = "shown";
+  // The program's settings files on disk (the .ini files of its folder), their contents by name,
+  // after the copy of the distribution above (which writes its own files beside them).
+  std::error_code fe;
+  const fs::path home = std::getenv("TALVORN_HOME") ? fs::path(std::getenv("TALVORN_HOME")) : fs::path();
+  for (fs::recursive_directory_iterator it(home, fe), end; !home.empty() && !fe && it != end; it.increment(fe))
+    if (it->is_regular_file() && it->path().extension() == ".ini") {
+      std::string text = ReadFile(it->path());
+      for (const std::string& own : {fs::path(dir).string(), gBase.string()})
+        for (size_t at; !own.empty() && (at = text.find(own)) != std::string::npos;) text.replace(at, own.size(), "<WORK>");
+      s["disk|" + fs::relative(it->path(), home).string()] = Hash(text);
+    }
   // The run's own folder (each run works in a copy of the state's) named alike.
   for (const std::string& own : {fs::path(dir).string(), gBase.string()})
     for (auto& [key, v] : s)
@@ -686,10 +687,17 @@ int RunJob(plat::script::Runner& r, const Job& j, const fs::path& work, const fs
   size_t typedAt = 0;
   std::vector<std::pair<int, std::string>> typedBack;
   std::ofstream msgs(work / "messages");
+  std::set<const CExperiment*> present;  // the experiments before the command
+  for (int x = 1; ppAllExperiments && x <= iMaxExp; ++x)
+    if (ppAllExperiments[x]) present.insert(ppAllExperiments[x]);
   auto cancel = [&](Answer::Kind kind, const Event& q) {
     if (IsCancel(kind, q) && !userCancel) {
       userCancel = true;
+      // done as the dispatcher counts it: marked, or an experiment removed
       workBeforeCancel = plat::WorkDone();
+      std::set<const CExperiment*> now;
+      for (int x = 1; ppAllExperiments && x <= iMaxExp; ++x) now.insert(ppAllExperiments[x]);
+      for (const CExperiment* e : present) workBeforeCancel = workBeforeCancel || !now.count(e);
     }
     return Cancel(kind, q);
   };
@@ -811,6 +819,8 @@ std::vector<Change> Classify(const State& before, const State& after, const std:
     std::istringstream in(messages);
     for (std::string line; std::getline(in, line);)
       if (line.rfind("box\t", 0) == 0 || line.rfind("input\t", 0) == 0) said += Lower(line.substr(line.rfind('\t') + 1)) + "\n";
+      // a file dialog answered with a path names the file the command writes
+      else if (line.rfind("save\t", 0) == 0) said += Lower(line.substr(5, line.rfind('\t') - 5)) + "\n";
   }
   std::vector<Change> out;
   std::set<std::string> keys;
@@ -899,6 +909,11 @@ int ServeState(const std::string& state, const std::vector<Command>& commands, c
       std::cerr << state << ": the state could not be made: " << error << '\n';
       return 1;
     }
+  if (b.pendingAnswers() > 0) {
+    std::ofstream(o.out / state / "rows") << "STATE-FAILED\tanswers of the state's script left unused\n";
+    std::cerr << state << ": answers of the state's script left unused\n";
+    return 1;
+  }
   const State before = DumpState(runner, base);
   WriteState(before, o.out / state / "before");
   std::cout.flush();
