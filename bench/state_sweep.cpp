@@ -687,17 +687,12 @@ int RunJob(plat::script::Runner& r, const Job& j, const fs::path& work, const fs
   size_t typedAt = 0;
   std::vector<std::pair<int, std::string>> typedBack;
   std::ofstream msgs(work / "messages");
-  std::set<const CExperiment*> present;  // the experiments before the command
-  for (int x = 1; ppAllExperiments && x <= iMaxExp; ++x)
-    if (ppAllExperiments[x]) present.insert(ppAllExperiments[x]);
   auto cancel = [&](Answer::Kind kind, const Event& q) {
     if (IsCancel(kind, q) && !userCancel) {
       userCancel = true;
-      // done as the dispatcher counts it: marked, or an experiment removed
+      // the command marked its work done before the Cancel (an experiment removed on the way,
+      // which the dispatcher cannot put back, is no work the user asked for)
       workBeforeCancel = plat::WorkDone();
-      std::set<const CExperiment*> now;
-      for (int x = 1; ppAllExperiments && x <= iMaxExp; ++x) now.insert(ppAllExperiments[x]);
-      for (const CExperiment* e : present) workBeforeCancel = workBeforeCancel || !now.count(e);
     }
     return Cancel(kind, q);
   };
