@@ -732,14 +732,18 @@ int RunJob(plat::script::Runner& r, const Job& j, const fs::path& work, const fs
         a.texts = {"3"};
         return a;
       }
-      if (j.typed && !q.answer.empty()) {
-        const std::string t = TypedNumber(q.answer, j.typed);
-        if (!t.empty()) {
-          a.texts = {t};
-          ++typedCount;
-        }
+      // a number suggested can be typed away (counted on every path: the suggestions' path opens
+      // the typed paths where it asked one)
+      const std::string t = TypedNumber(q.answer, j.typed ? j.typed : 1);
+      if (!t.empty()) {
+        ++typedCount;
+        if (j.typed) a.texts = {t};
       }
       return a;
+    }
+    if (kind == Answer::Kind::Dialog && !j.typed && b.askedDialog()) {
+      std::vector<std::pair<int, std::string>> back;
+      if (!TypeAway(*b.askedDialog(), 1, back).empty()) ++typedCount;
     }
     if (kind == Answer::Kind::Dialog && j.typed && b.askedDialog()) {
       const plat::Dialog* d = b.askedDialog();
@@ -839,6 +843,8 @@ std::vector<Change> Classify(const State& before, const State& after, const std:
       if ((part == "fields" || part == "values" || part == "flags" || part == "settings") && label.size() > 3 &&
           said.find(label) != std::string::npos)
         named = true;
+      // an experiment the run said it removed takes all its parts with it
+      if (av == "(none)" && name.rfind("xp", 0) == 0 && said.find("remov") != std::string::npos) named = true;
       c.cls = part == "result" || part == "distribution" || part == "curves" ? "" : named ? "said" : "FAULT";
     }
     out.push_back(c);
@@ -904,6 +910,8 @@ int ServeState(const std::string& state, const std::vector<Command>& commands, c
       std::cerr << state << ": the state could not be made: " << error << '\n';
       return 1;
     }
+  // (with nothing loaded no disclaimer is shown at the start: its answer goes unused)
+  if (state == "empty") b.clear();
   if (b.pendingAnswers() > 0) {
     std::ofstream(o.out / state / "rows") << "STATE-FAILED\tanswers of the state's script left unused\n";
     std::cerr << state << ": answers of the state's script left unused\n";

@@ -83,6 +83,11 @@ void GlobalRegions(Regions& r) {
                   &bUse2grids2d, &bExportNormalEquations, &bApplyITCConcentrationCorrection})
     Scalar(r, *b);
   Scalar(r, FITTOL);
+  // The global chi-square the result lines show, as the last run left it.
+  Scalar(r, CExperiment::nglobres);
+  Scalar(r, CExperiment::nglobresapp);
+  Scalar(r, CExperiment::globredchisq);
+  Scalar(r, CExperiment::globssr);
   Scalar(r, concdetectionlimit);
   Scalar(r, DistributionPlotType);
   // The solver settings (the configuration's setting lines and the Lamm settings dialog).

@@ -186,12 +186,13 @@ TEST_F(CommandCancel, ACancelBeforeTheWorkLeavesTheAnalysisAsItWas) {
        {TypeInto("Species Analysis", {{403, "0"}, {404, "0"}, {406, "60000"}}), CancelPrompt("report P")}},
       {"the same search with its Species Analysis cancelled, the meniscus typed on", 574,
        {CancelDialog("Species Analysis"), TypeInto("Experimental Parameters", {{469, "5.93"}, {466, "1"}})}},
-      {"generator: switch model Yes, Cancel in its dialog, No at generate", 214,
-       {Box("switch model?", plat::IDYES), CancelDialog("Discrete"), Box("generate AUC velocity data", plat::IDNO)}},
+      {"generator: switch model Yes, Cancel in its dialog (nothing asked after it)", 214,
+       {Box("switch model?", plat::IDYES), CancelDialog("Discrete")}},
       {"groups: Yes to grouping, Cancel at the first member of group 1", 596,
        {Box("want to group experiments?", plat::IDYES), CancelPrompt("pick xps for group 1")}},
-      {"generator: its dialog cancelled, answered on, Cancel at the rotor speed", 214,
-       {CancelDialog("Discrete"), Type("total concentration", "2"), CancelPrompt("rotor speed")}},
+      {"generator: Yes to an acceleration phase, Cancel at its rate", 214,
+       {Box("switch model?", plat::IDYES), Box("rotor acceleration phase?", plat::IDYES),
+        CancelPrompt("acceleration (rpm/sec)")}},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
