@@ -734,8 +734,9 @@ int RunJob(plat::script::Runner& r, const Job& j, const fs::path& work, const fs
       }
       // a number suggested can be typed away (counted on every path: the suggestions' path opens
       // the typed paths where it asked one)
+      // (once per prompt: a typed number refused is asked again, and then takes the suggestion)
       const std::string t = TypedNumber(q.answer, j.typed ? j.typed : 1);
-      if (!t.empty()) {
+      if (!t.empty() && ++quits["typed " + q.text] == 1) {
         ++typedCount;
         if (j.typed) a.texts = {t};
       }
