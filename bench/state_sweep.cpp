@@ -1,13 +1,22 @@
 // The state sweep: every command of the command table, from a few states of the program
 // (nothing loaded; the example fitted; an ITC titration fitted; a c(s) of the example fitted; a
-// DLS data set fitted), down every answer path: each question's suggestion taken (K = 0), and a
-// Cancel at the K-th question that can be cancelled (the questions before it answered with
-// their suggestion, every one after it cancelled too). The whole state of the open analysis is
-// written down before the command and after it, and every difference is classed:
-//   purpose   a part of the state the command is meant to change (the table Purpose below)
-//   said      the command showed a message naming the change
-//   follows   a result line that moved with a change of another class
-//   FAULT     none of these
+// DLS data set fitted; the example fitted under a constraint stored; two experiments with a
+// linked concentration fitted), down every answer path:
+//   suggested   each question's suggestion taken (OK, Yes, the text suggested)
+//   typed       every dialog answered with its fields typed away from what they show (numbers
+//               times 1.01, integers plus 1; or numbers and integers times 2; check boxes
+//               toggled, radio choices and list choices moved on) and every number prompt alike
+//   Cancel at K the K-th question that can be cancelled cancelled, on each of these paths, for
+//               every K the path asked; after it every question cancelled too, or answered on
+// A Monte Carlo's prompt for its iterations takes 3 on every path. The whole state of the open
+// analysis is written down before the command and after it, and every difference is classed by
+// its path. On a path answered through (no Cancel given; a No is an answer) every change is
+// "purpose": the command's to make, listed in DIR/STATE/purpose for reading by hand. On a path
+// with a Cancel nothing may change but
+//   said      a part a box or prompt of the run named
+//   follows   a result line, the distribution or a fitted curve that moved with a said change
+//   done      what the command did before the Cancel, having marked its work done
+//   FAULT     anything else
 // A run is also classed: ends, quit (the command ended the program), crashed (a signal),
 // loop (more than kBound questions on one path, or no end within the wall-clock deadline), or
 // past-cap (still computing at the processor limit).
@@ -16,21 +25,26 @@
 // that a fitted state costs one fit. The state written down:
 //   values        the parameter file (every parameter of the model) and the fit vector at full
 //                 precision, labelled as the fit labels it
-//   flags         the fit flags of the parameter file
-//   bounds        the constraint records (label, minimum, maximum, slot) and the switch
+//   flags         the fit flags of the parameter file, and the float store slot by slot
+//   bounds        the constraint records (label, minimum, maximum, slot), the slots constrained
+//                 and the switch
 //   model         the model of the configuration and the parameter file
 //   settings      the rest of the configuration (solver settings, links)
 //   fields        every line of each experiment's file as the writer would write it
 //   window        each experiment's fit limits (full precision), per-scan limit indices and the
 //                 excluded points
 //   files         the experiments' file names, data file names, scans and points
-//   data          a digest of each experiment's data
+//   data          a digest of each experiment's data, its radii and a titration's raw heats
+//   curves        each experiment's fitted curves, residuals, drawn fit and common-grid fit
+//   noise         each experiment's time- and radially-invariant noise
 //   distribution  the distribution table as "Copy Distribution Table" copies it
 //   result        the result text of the window (the text of its picture)
+//   disk          the program's settings files in its folder, by content
 //
 //   build/state_sweep [-j N] [-c CPU_SECONDS] [-w WALL_SECONDS] [-s STATE,...] [-f ID,...]
 //                     [-k DEEPEST] [-o DIR]
-// Not part of CI. Prints one line per run with a change or a bad end, then the table.
+// (-k: cancel at most at the DEEPEST-th question; by default at every one.)
+// Not part of CI. Prints one line per run with a fault or a bad end, then the table.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -59,11 +73,16 @@
 #include "experiments/xperimnt.h"
 #include "experiments/xpresulttext.h"
 #include "fitting/fitstate.h"
+#include "fitting/floatstore.h"
 #include "fitting/paramvector.h"
 #include "platform/headless/headless.h"
 #include "platform/script/commands.h"
 #include "platform/script/script.h"
 #include "platform/sys/files.h"
+#include "platform/ui/answers.h"
+#include "platform/ui/dialog.h"
+#include "resources/mcdtemplates.h"
+#include "resources/mwltemplates.h"
 #include "platform/sys/process.h"
 #include "shell/entry.h"
 #include "shell/paths.h"
@@ -77,7 +96,7 @@ namespace {
 constexpr int kBound = 40;  // questions on one path that make a loop
 const std::string kArmed = "STATE-SWEEP-ARMED";
 const std::string kDone = "STATE-SWEEP-DONE";
-const std::vector<std::string> kStates = {"empty", "example", "itc", "cs", "dls"};
+const std::vector<std::string> kStates = {"empty", "example", "itc", "cs", "dls", "constraint", "linked", "multisignal"};
 
 struct Command {
   int id;
@@ -157,11 +176,52 @@ void WriteDLS(const fs::path& path) {
                        6.328e-5f, false);
 }
 
+// The example's configuration with a second experiment beside it (a copy of the first), as
+// `name` in the folder; `second` is the second experiment's line of links (its concentration
+// of A linked to the first's: "1 2 2 2 2 2 2 0 0").
+void WriteTwoExperiments(const fs::path& folder, const std::string& name, const std::string& second) {
+  fs::copy_file(folder / "xp1.xp", folder / "xp2.xp", fs::copy_options::overwrite_existing);
+  fs::copy_file(folder / "twospecies.talvorn_PAR", folder / (name + "_PAR"), fs::copy_options::overwrite_existing);
+  std::istringstream in(ReadFile(folder / "twospecies.talvorn"));
+  std::ofstream out(folder / name);
+  bool links = false;
+  int linkLine = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line == "1 1 xp1.xp") line += "\n2 1 xp2.xp";
+    if (line == "twospecies.talvorn_PAR") line = name + "_PAR";
+    if (line == "links:") links = true;
+    else if (links && line.find('(') == std::string::npos && ++linkLine == 2) line = second;
+    out << line << '\n';
+  }
+}
+
 // The lines that make a state (every question on the way without a scripted answer takes its
 // suggestion); the state's start-up files.
 std::string StateScript(const std::string& state, const fs::path& base) {
   const std::string ex = (base / "example").string();
-  if (state == "example") return "dialog 306\ncommand 215\n";
+  if (state == "example" || state == "linked") return "dialog 306\ncommand 215\n";
+  // The two experiments as the two signals of one set, decomposed by the multi-signal model and
+  // fitted (every question on the way takes its suggestion).
+  if (state == "multisignal") {
+    // species 1 and 2 of the example, s floated, each one chromophore 1 seen alike in both
+    // signals; no continuous segment
+    std::ostringstream mwl;
+    mwl << "dialog 787";
+    const double s[2] = {3.5, 7.0}, m[2] = {50000, 150000};
+    for (int k = 0; k < 2; ++k)
+      mwl << " " << MWLExistId(k) << "=1 " << MWLSId(k) << "=" << s[k] << " " << MWLMassId(k) << "=" << m[k] << " "
+          << MWLFitSId(k) << "=1 " << MWLFitMId(k) << "=0 " << MWLDiscExtId(k, 0) << "=1 " << MWLDiscExtId(k, 1) << "=0";
+    for (int w = 0; w < 2; ++w) mwl << " " << MWLChromoId(0, w) << "=1";
+    mwl << " " << kMWLDiscMultiplesId << "=1 " << kMWLContMultiplesId << "=1";
+    for (int seg = 0; seg < 3; ++seg) mwl << " " << kMCDSegmentId[seg] << "=0";
+    return "command 739\ncommand 806\n" + mwl.str() + " press 1\ncommand 212\ncommand 215\n";
+  }
+  // The example fitted, then s1 held between 3.0 and 4.0 S (its other parameters unchecked) and
+  // fitted again under that constraint.
+  if (state == "constraint")
+    return "dialog 306\ncommand 215\nmessagebox Yes match \"check parameters\"\n"
+           "dialog 306 402=0 403=0 404=1 409=0 410=0 411=0 407=3.0 press 1\ndialog 399 press 1\n"
+           "messagebox Yes match \"MAXIMUM\"\ndialog 306 407=4.0 press 1\ndialog 399 press 1\ncommand 589\ncommand 215\n";
   if (state == "cs")
     return "seed 1\ndialog 306\ncommand 520\ndialog 320 405=40 406=0.5 407=15 419=1.2 416=1 413=0.7 press 1\n"
            "command 212\nmessagebox Yes match \"pre-calculate internally?\"\n"
@@ -181,7 +241,10 @@ std::string StateScript(const std::string& state, const fs::path& base) {
 }
 
 std::vector<std::string> StateArgs(const std::string& state, const fs::path& base) {
-  if (state == "example" || state == "cs") return {(base / "example" / "twospecies.talvorn").string()};
+  if (state == "example" || state == "cs" || state == "constraint")
+    return {(base / "example" / "twospecies.talvorn").string()};
+  if (state == "linked") return {(base / "example" / "linked.talvorn").string()};
+  if (state == "multisignal") return {(base / "example" / "twin.talvorn").string()};
   return {};
 }
 
@@ -317,6 +380,10 @@ bool Line(plat::script::Runner& r, const std::string& line, std::string& error) 
 
 fs::path gBase;  // the folder of the state's own files
 
+std::string Hash(const std::string& bytes) {
+  return std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>()(bytes));
+}
+
 State DumpState(plat::script::Runner& r, const fs::path& dir) {
   auto& b = plat::headless::defaultBackend();
   State s;
@@ -412,6 +479,37 @@ State DumpState(plat::script::Runner& r, const fs::path& dir) {
       for (int i = 1; e->ppAData[f] && i <= e->NDAT[f]; ++i, ++points)
         digest += (f * 3 + i % 11) * static_cast<double>(e->ppAData[f][i]) + (e->ppRData && e->ppRData[f] ? e->ppRData[f][i] : 0);
     s["data|" + xp + "digest"] = std::to_string(points) + " points, " + Num(digest);
+    // The raw heats of a titration, the fitted curves and the noise arrays, byte for byte.
+    auto rows = [&](float** a, const int* len) {
+      std::string bytes;
+      for (int f = 1; a && len && f <= e->NFILES; ++f)
+        if (a[f] && len[f] > 0) bytes.append(reinterpret_cast<const char*>(a[f] + 1), sizeof(float) * len[f]);
+      return bytes;
+    };
+    auto entries = [](const float* a, int n) {
+      return a && n > 0 ? std::string(reinterpret_cast<const char*>(a + 1), sizeof(float) * n) : std::string();
+    };
+    s["data|" + xp + "raw heats"] = Hash(rows(e->ppADataRef, e->NDAT));
+    s["data|" + xp + "radii"] = Hash(rows(e->ppRData, e->NDAT));
+    s["curves|" + xp + "fit"] = Hash(rows(e->ppAFit, e->NDAT));
+    s["curves|" + xp + "residuals"] = Hash(rows(e->ppARes, e->NDAT));
+    s["curves|" + xp + "drawn fit"] = Hash(rows(e->ppPrettyFit, e->PrettyNDAT));
+    std::string grid;
+    for (const std::vector<float>& g : e->commonGridFit) grid.append(reinterpret_cast<const char*>(g.data()), sizeof(float) * g.size());
+    s["curves|" + xp + "common-grid fit"] = Hash(grid);
+    std::vector<int> gridLen(e->NFILES + 1, e->nCommonGrid);
+    s["noise|" + xp + "TI"] = Hash(entries(e->pCommonTIBaseline, e->nCommonGrid) + rows(e->ppTIBaselines, gridLen.data()));
+    s["noise|" + xp + "RI"] = Hash(entries(e->pCommonRIBaseline, e->NFILES));
+  }
+  // The float store: which parameters the fit floats, slot by slot, and the slots constrained.
+  {
+    std::string on, limited;
+    for (int k = 1; k <= NFLOATSTORE; ++k)
+      if (FLOATSTORE[k]) on += std::to_string(k) + " ";
+    for (int k = 1; CONSTRAINSTOREABSPOS && k <= NFLOATSTORE; ++k)
+      if (CONSTRAINSTOREABSPOS[k]) limited += std::to_string(k) + ":" + std::to_string(CONSTRAINSTOREABSPOS[k]) + " ";
+    s["flags|float store"] = on;
+    s["bounds|constrained slots"] = limited;
   }
   // The distribution as the copy puts it on the clipboard.
   const size_t from2 = b.transcriptSize();
@@ -435,8 +533,19 @@ State DumpState(plat::script::Runner& r, const fs::path& dir) {
   // each text once (a text drawn again over itself is the same text), keyed by itself: a
   // changed line is one text gone and one come
   for (const auto& [t, c] : count) s["result|" + t] = "shown";
+  // The program's settings files on disk (the .ini files of its folder), their contents by name,
+  // after the copy of the distribution above (which writes its own files beside them).
+  std::error_code fe;
+  const fs::path home = std::getenv("TALVORN_HOME") ? fs::path(std::getenv("TALVORN_HOME")) : fs::path();
+  for (fs::recursive_directory_iterator it(home, fe), end; !home.empty() && !fe && it != end; it.increment(fe))
+    if (it->is_regular_file() && it->path().extension() == ".ini") {
+      std::string text = ReadFile(it->path());
+      for (const std::string& own : {fs::path(dir).string(), gBase.string()})
+        for (size_t at; !own.empty() && (at = text.find(own)) != std::string::npos;) text.replace(at, own.size(), "<WORK>");
+      s["disk|" + fs::relative(it->path(), home).string()] = Hash(text);
+    }
   // The run's own folder (each run works in a copy of the state's) named alike.
-  for (const std::string own : {fs::path(dir).string(), gBase.string()})
+  for (const std::string& own : {fs::path(dir).string(), gBase.string()})
     for (auto& [key, v] : s)
       for (size_t at; !own.empty() && (at = v.find(own)) != std::string::npos;) v.replace(at, own.size(), "<WORK>");
   return s;
@@ -457,41 +566,7 @@ State ReadState(const fs::path& p) {
   return s;
 }
 
-// ---- what each command is for ---------------------------------------------------------------
-
-// The parts of the state a command is meant to change (a load changes the files, the fields, the
-// fit window, the data and the result text; a model selection the model and its parameters ...).
-std::set<std::string> Purpose(int id, const std::string& text) {
-  const std::set<std::string> all = {"values", "flags", "bounds", "model", "settings", "fields", "window", "files", "data", "distribution", "result"};
-  const std::set<std::string> load = {"files", "fields", "window", "data", "result", "settings", "values", "flags", "distribution"};
-  const std::set<std::string> fit = {"values", "fields", "distribution", "result"};
-  const std::set<std::string> model = {"model", "values", "flags", "settings", "result", "distribution", "fields"};
-  const std::set<std::string> params = {"values", "flags", "fields", "result", "distribution", "settings"};
-  auto in = [id](std::initializer_list<int> l) { return std::find(l.begin(), l.end(), id) != l.end(); };
-  // whole configurations, experiments added, removed, reordered or generated
-  if (in({804, 965, 718, 716, 805, 523, 239, 956, 214, 1012, 1013, 1014, 1015, 1016, 1017, 579, 580, 581, 582, 1019,
-          928, 230, 530}))
-    return all;
-  if (in({200, 236, 298, 514, 735, 905, 936, 166, 167, 176})) return load;
-  if (in({215, 516, 818, 958, 959})) return fit;   // fits (and the optimizers, which start one)
-  if (in({213, 536, 688})) return {"values", "fields", "distribution", "result"};  // runs: the linear parameters
-  if (in({212, 525, 515, 713, 218, 165, 217, 526, 551, 817, 1085})) return params;
-  if (in({587, 589, 590})) return {"bounds", "result"};
-  if (in({517, 207, 208, 566})) return {"window", "result", "distribution", "values", "fields"};
-  if (in({518, 960, 201, 598})) return {"data", "result", "fields", "values", "distribution"};
-  if (in({803, 524, 548, 819})) return {"files", "settings", "result"};  // saved under a new name
-  if (in({248, 817, 247, 130, 1036})) return {"settings", "result"};  // solver and loading settings
-  if (in({687})) return {"distribution", "result"};
-  if (in({596, 806})) return {"settings", "result"};
-  if (in({294, 295, 542})) return {"settings", "values", "result"};  // the choice is kept with the parameters
-  if (in({711, 1020})) return {"settings", "result"};
-  // the model menu: every interaction model, the distributions and the species modes
-  if (in({267, 175, 197, 198, 228, 229, 340, 348, 357, 358, 359, 395, 481, 513, 520, 521, 522, 539, 540, 546, 549,
-          553, 563, 567, 568, 569, 575, 683, 684, 739, 888, 906, 931, 935, 941, 947, 1022, 1084, 527, 529, 544}))
-    return model;
-  (void)text;
-  return {};  // copies, displays, saves, error analyses, preferences: nothing of the analysis
-}
+// ---- what a message names -------------------------------------------------------------------
 
 // Words that a message naming a change of each part holds.
 std::vector<std::string> PartWords(const std::string& part) {
@@ -503,6 +578,8 @@ std::vector<std::string> PartWords(const std::string& part) {
   if (part == "data") return {"data", "noise", "scan"};
   if (part == "distribution") return {"distribution"};
   if (part == "model") return {"model"};
+  if (part == "noise") return {"noise", "baseline"};
+  if (part == "disk") return {"setting", "saved", "file"};
   return {};
 }
 
@@ -510,30 +587,128 @@ std::vector<std::string> PartWords(const std::string& part) {
 
 struct Job {
   Command cmd;
-  int K;  // 0: every suggestion taken; K: a Cancel at the K-th cancellable question
+  int typed = 0;          // 0: the suggestions; 1: typed away by 1 % (integers + 1); 2: by a factor of 2
+  int K = 0;              // 0: no Cancel; K: a Cancel at the K-th cancellable question
+  bool answerOn = false;  // after that Cancel the questions are answered on (else cancelled too)
 };
+
+std::string PathName(const Job& j) {
+  std::string p = j.typed == 1 ? "typed x1.01" : j.typed == 2 ? "typed x2" : "suggested";
+  if (j.K) p += " Cancel at " + std::to_string(j.K) + (j.answerOn ? " then answered on" : " then cancelled on");
+  return p;
+}
+
+// The Cancel the user gives (a No to a Yes/No question is an answer, not a Cancel).
+bool IsCancel(Answer::Kind kind, const Event& q) {
+  if (kind != Answer::Kind::MessageBox) return true;
+  const unsigned t = q.style & plat::MB_TYPEMASK;
+  return t != plat::MB_OK && t != plat::MB_YESNO;
+}
+
+// A text typed away from a number: times 1.01 or 2 (an integer plus 1, or twice it; a zero
+// becomes 0.01 or 1); "" for a text that is no number.
+std::string TypedNumber(const std::string& text, int typed) {
+  size_t a = text.find_first_not_of(' '), b = text.find_last_not_of(' ');
+  if (a == std::string::npos) return "";
+  const std::string t = text.substr(a, b - a + 1);
+  char* end = nullptr;
+  const double v = std::strtod(t.c_str(), &end);
+  if (end == t.c_str() || *end != '\0' || !std::isfinite(v)) return "";
+  const bool integer = t.find_first_not_of("+-0123456789") == std::string::npos;
+  if (integer) {
+    const long n = std::strtol(t.c_str(), nullptr, 10);
+    return std::to_string(typed == 1 ? n + 1 : n == 0 ? 1 : 2 * n);
+  }
+  const double w = v == 0 ? (typed == 1 ? 0.01 : 1.0) : v * (typed == 1 ? 1.01 : 2.0);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.7g", w);
+  return buf;
+}
+
+// Every field a dialog shows typed away from its value: numbers as TypedNumber, every check box
+// toggled, each group of radio buttons set to the choice after the one made, each list to the
+// item after the one chosen. `back` gets what restores the fields as shown.
+std::vector<std::pair<int, std::string>> TypeAway(const plat::Dialog& d, int typed,
+                                                  std::vector<std::pair<int, std::string>>& back) {
+  std::vector<std::pair<int, std::string>> out;
+  back.clear();
+  const std::vector<plat::Control>& cs = d.Controls();
+  for (size_t i = 0; i < cs.size(); ++i) {
+    const plat::Control& c = cs[i];
+    if (!c.visible || !c.enabled) continue;
+    switch (c.kind) {
+      case plat::ControlKind::Edit: {
+        const std::string t = TypedNumber(c.text, typed);
+        if (t.empty()) break;
+        out.push_back({c.id, t});
+        back.push_back({c.id, c.text});
+        break;
+      }
+      case plat::ControlKind::CheckBox:
+        out.push_back({c.id, c.checked ? "0" : "1"});
+        back.push_back({c.id, c.checked ? "1" : "0"});
+        break;
+      case plat::ControlKind::RadioButton: {
+        if (i > 0 && cs[i - 1].kind == plat::ControlKind::RadioButton && !c.group) break;  // not a group's first
+        std::vector<const plat::Control*> group;
+        for (size_t k = i; k < cs.size() && cs[k].kind == plat::ControlKind::RadioButton && (k == i || !cs[k].group); ++k)
+          if (cs[k].visible && cs[k].enabled) group.push_back(&cs[k]);
+        for (size_t k = 0; group.size() > 1 && k < group.size(); ++k)
+          if (group[k]->checked) {
+            out.push_back({group[(k + 1) % group.size()]->id, "1"});
+            back.push_back({group[k]->id, "1"});
+            break;
+          }
+        break;
+      }
+      case plat::ControlKind::ListBox:
+      case plat::ControlKind::ComboBox:
+        if (c.items.size() > 1 && c.selection >= 0) {
+          out.push_back({c.id, std::to_string((c.selection + 1) % c.items.size())});
+          back.push_back({c.id, std::to_string(c.selection)});
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return out;
+}
 
 // In the forked child: the command, its answers, the state after it.
 int RunJob(plat::script::Runner& r, const Job& j, const fs::path& work, const fs::path& base) {
   auto& b = plat::headless::defaultBackend();
-  int cancellable = 0, asked = 0, after = 0;
-  bool cancelled = false, armed = false, reached = false;
+  int cancellable = 0, asked = 0, after = 0, typedCount = 0;
+  bool cancelled = false, armed = false, reached = false, userCancel = false, workBeforeCancel = false;
   std::string cancelledWhat;
   std::map<std::string, int> quits;
+  // the dialog last typed away, where the transcript stood then, and how to put its fields back
+  const plat::Dialog* typedDialog = nullptr;
+  size_t typedAt = 0;
+  std::vector<std::pair<int, std::string>> typedBack;
   std::ofstream msgs(work / "messages");
+  auto cancel = [&](Answer::Kind kind, const Event& q) {
+    if (IsCancel(kind, q) && !userCancel) {
+      userCancel = true;
+      // the command marked its work done before the Cancel (an experiment removed on the way,
+      // which the dispatcher cannot put back, is no work the user asked for)
+      workBeforeCancel = plat::WorkDone();
+    }
+    return Cancel(kind, q);
+  };
   b.setResponder([&](Answer::Kind kind, const Event& q) -> std::optional<Answer> {
     if (!armed) return Accept(kind, q, work, 0);
     ++asked;
     msgs << KindName(kind) << '\t' << Oneline(q.caption, 200) << '\t' << Oneline(q.text, 2000) << '\n' << std::flush;
     if (asked > kBound) throw plat::headless::UnexpectedQuestion("LOOP: more than " + std::to_string(kBound) + " questions");
-    if (cancelled) {
+    if (cancelled && !j.answerOn) {
       ++after;
-      return Cancel(kind, q);
+      return cancel(kind, q);
     }
-    if (Cancellable(kind, q) && ++cancellable == j.K) {
+    if (!cancelled && Cancellable(kind, q) && ++cancellable == j.K) {
       cancelled = reached = true;
       cancelledWhat = std::string(KindName(kind)) + " \"" + Oneline(q.caption, 40) + "\": " + Oneline(q.text, 80);
-      return Cancel(kind, q);
+      return cancel(kind, q);
     }
     // A Yes/No question asked again with the same text ("check another set of chromophores?")
     // takes No the second time: the first Yes took the path it opens.
@@ -543,17 +718,52 @@ int RunJob(plat::script::Runner& r, const Job& j, const fs::path& work, const fs
       a.button = plat::IDNO;
       return a;
     }
-    // A prompt that names its way out ("s-value (0 to quit):") takes its suggestion once, then
-    // that way out: a calculator asking again is no loop.
+    Answer a = Accept(kind, q, work, asked);
     if (kind == Answer::Kind::Input) {
+      // A prompt that names its way out ("s-value (0 to quit):") takes its suggestion once, then
+      // that way out: a calculator asking again is no loop.
       const size_t at = q.text.find(" to quit");
       if (at != std::string::npos && q.text.rfind('(', at) != std::string::npos && ++quits[q.text] > 1) {
-        Answer a = Accept(kind, q, work, asked);
         a.texts = {q.text.substr(q.text.rfind('(', at) + 1, at - q.text.rfind('(', at) - 1)};
         return a;
       }
+      // A Monte Carlo runs 3 iterations on every path.
+      if (q.text.find("number of iterations") != std::string::npos && q.text.find("per temperature") == std::string::npos) {
+        a.texts = {"3"};
+        return a;
+      }
+      // a number suggested can be typed away (counted on every path: the suggestions' path opens
+      // the typed paths where it asked one)
+      // (once per prompt: a typed number refused is asked again, and then takes the suggestion)
+      const std::string t = TypedNumber(q.answer, j.typed ? j.typed : 1);
+      if (!t.empty() && ++quits["typed " + q.text] == 1) {
+        ++typedCount;
+        if (j.typed) a.texts = {t};
+      }
+      return a;
     }
-    return Accept(kind, q, work, asked);
+    if (kind == Answer::Kind::Dialog && !j.typed && b.askedDialog()) {
+      std::vector<std::pair<int, std::string>> back;
+      if (!TypeAway(*b.askedDialog(), 1, back).empty()) ++typedCount;
+    }
+    if (kind == Answer::Kind::Dialog && j.typed && b.askedDialog()) {
+      const plat::Dialog* d = b.askedDialog();
+      bool again = d == typedDialog;
+      if (again)
+        for (const Event& e : b.transcriptFrom(typedAt))
+          again = again && e.kind != "dialog";
+      if (again) {
+        // the typed fields refused: the fields as shown, once; then the suggestion
+        a.fields = typedBack;
+        typedBack.clear();
+      } else {
+        a.fields = TypeAway(*d, j.typed, typedBack);
+        typedDialog = d;
+        typedAt = b.transcriptSize();
+        if (!a.fields.empty()) ++typedCount;
+      }
+    }
+    return a;
   });
   // The OK-only boxes come through autoack: they are messages too.
   const size_t from = b.transcriptSize();
@@ -574,8 +784,11 @@ int RunJob(plat::script::Runner& r, const Job& j, const fs::path& work, const fs
     b.setResponder([&](Answer::Kind kind, const Event& q) -> std::optional<Answer> { return Accept(kind, q, work, 0); });
     WriteState(DumpState(r, work), work / "after");
   }
-  std::ofstream(work / "result") << verdict << '\t' << cancellable << '\t' << (reached ? 1 : 0) << '\t' << cancelledWhat << '\n';
+  std::ofstream(work / "result") << verdict << '\t' << cancellable << '\t' << (reached ? 1 : 0) << '\t' << cancelledWhat
+                                 << '\t' << typedCount << '\t' << (userCancel ? 1 : 0) << '\t' << (workBeforeCancel ? 1 : 0)
+                                 << '\n';
   (void)base;
+  (void)after;
   return 0;
 }
 
@@ -585,22 +798,29 @@ struct Change {
 
 struct Outcome {
   std::string verdict;
-  int cancellable = 0;
-  bool reached = false;
+  int cancellable = 0, typed = 0;
+  bool reached = false, userCancel = false, workBeforeCancel = false;
   std::string cancelled;
   std::vector<Change> changes;
   double cpu = 0;
 };
 
-std::vector<Change> Classify(int id, const std::string& text, const State& before, const State& after,
-                             const std::string& messages) {
-  const std::set<std::string> purpose = Purpose(id, text);
+// The changes of one run, classed. On a path answered through (no Cancel given; a No is an
+// answer) every change is the command's "purpose", listed for reading by hand. On a path with a
+// Cancel nothing may change but what the program said (a box or prompt of the run naming the
+// part, "said", and the result lines and distribution that move with it, "follows"), or what the
+// command had done before the Cancel came (it marked its work done: "done"); anything else is a
+// FAULT.
+std::vector<Change> Classify(const State& before, const State& after, const std::string& messages, bool userCancel,
+                             bool workBeforeCancel) {
   // what the command said: the texts of its boxes and prompts (a dialog's caption names no change)
   std::string said;
   {
     std::istringstream in(messages);
     for (std::string line; std::getline(in, line);)
       if (line.rfind("box\t", 0) == 0 || line.rfind("input\t", 0) == 0) said += Lower(line.substr(line.rfind('\t') + 1)) + "\n";
+      // a file dialog answered with a path names the file the command writes
+      else if (line.rfind("save\t", 0) == 0) said += Lower(line.substr(5, line.rfind('\t') - 5)) + "\n";
   }
   std::vector<Change> out;
   std::set<std::string> keys;
@@ -614,7 +834,8 @@ std::vector<Change> Classify(int id, const std::string& text, const State& befor
     Change c{k, bv, av, ""};
     const std::string part = k.substr(0, k.find('|'));
     const std::string name = Lower(k.substr(k.find('|') + 1));
-    if (purpose.count(part)) c.cls = "purpose";
+    if (!userCancel) c.cls = "purpose";
+    else if (workBeforeCancel) c.cls = "done";
     else {
       bool named = false;
       for (const std::string& w : PartWords(part)) named = named || said.find(w) != std::string::npos;
@@ -623,25 +844,24 @@ std::vector<Change> Classify(int id, const std::string& text, const State& befor
       if ((part == "fields" || part == "values" || part == "flags" || part == "settings") && label.size() > 3 &&
           said.find(label) != std::string::npos)
         named = true;
-      c.cls = part == "result" ? "" : named ? "said" : "FAULT";
+      // an experiment the run said it removed takes all its parts with it
+      if (av == "(none)" && name.rfind("xp", 0) == 0 && said.find("remov") != std::string::npos) named = true;
+      c.cls = part == "result" || part == "distribution" || part == "curves" ? "" : named ? "said" : "FAULT";
     }
     out.push_back(c);
   }
-  // A result line or the distribution follows any other change the command was for or said (a
-  // distribution recomputed on data whose noise the command said it removed); an experiment's
-  // fitted linear parameters (loading, baseline) follow a fit the command was for or said.
+  // A result line, the distribution or a fitted curve follows a change the command said; an
+  // experiment's fitted linear parameters (loading, baseline) follow a refit it said.
   bool moved = false, refit = false;
   for (const Change& c : out) {
     const std::string part = c.key.substr(0, c.key.find('|'));
-    if (c.cls == "FAULT" || c.cls.empty() || part == "result" || part == "distribution") continue;
+    if (c.cls != "said") continue;
     moved = true;
-    refit = refit || part == "values";
+    refit = refit || part == "values" || part == "data";
   }
   for (Change& c : out) {
-    const std::string part = c.key.substr(0, c.key.find('|'));
     if (c.cls.empty()) c.cls = moved ? "follows" : "FAULT";
-    else if (c.cls == "FAULT" && part == "distribution" && moved) c.cls = "follows";
-    else if (c.cls == "FAULT" && part == "fields" && refit &&
+    else if (c.cls == "FAULT" && refit && c.key.rfind("fields|", 0) == 0 &&
              (c.key.find("LocalConcentrations") != std::string::npos || c.key.find("Baseline") != std::string::npos))
       c.cls = "follows";
   }
@@ -651,7 +871,7 @@ std::vector<Change> Classify(int id, const std::string& text, const State& befor
 // ---- the state server ------------------------------------------------------------------------
 
 struct Options {
-  int jobs = 3, cap = 40, wall = 240, deepest = 10;
+  int jobs = 3, cap = 40, wall = 240, deepest = 0;  // deepest 0: every cancellable question
   std::set<int> only;
   fs::path out;
 };
@@ -664,6 +884,8 @@ int ServeState(const std::string& state, const std::vector<Command>& commands, c
   fs::copy(src / "examples/two-species", base / "example", fs::copy_options::recursive);
   WriteTitration(base / "titration.dat");
   WriteDLS(base / "scatter.dlsdat");
+  WriteTwoExperiments(base / "example", "linked.talvorn", "1 2 2 2 2 2 2 0 0");
+  WriteTwoExperiments(base / "example", "twin.talvorn", "2 2 2 2 2 2 2 0 0");
   setenv("TALVORN_HOME", (base / "home").c_str(), 1);
   if (chdir((base / "example").c_str()) != 0) return 1;
 
@@ -689,6 +911,13 @@ int ServeState(const std::string& state, const std::vector<Command>& commands, c
       std::cerr << state << ": the state could not be made: " << error << '\n';
       return 1;
     }
+  // (with nothing loaded no disclaimer is shown at the start: its answer goes unused)
+  if (state == "empty") b.clear();
+  if (b.pendingAnswers() > 0) {
+    std::ofstream(o.out / state / "rows") << "STATE-FAILED\tanswers of the state's script left unused\n";
+    std::cerr << state << ": answers of the state's script left unused\n";
+    return 1;
+  }
   const State before = DumpState(runner, base);
   WriteState(before, o.out / state / "before");
   std::cout.flush();
@@ -696,11 +925,15 @@ int ServeState(const std::string& state, const std::vector<Command>& commands, c
 
   std::vector<Job> queue;
   for (const Command& c : commands)
-    if (o.only.empty() || o.only.count(c.id)) queue.push_back({c, 0});
+    if (o.only.empty() || o.only.count(c.id)) queue.push_back({c, 0, 0, false});
   std::map<pid_t, Job> running;
   std::ofstream rows(o.out / state / "rows");
   size_t next = 0;
-  auto workOf = [&](const Job& j) { return o.out / state / std::to_string(j.cmd.id) / std::to_string(j.K); };
+  std::ofstream purposes(o.out / state / "purpose");
+  auto workOf = [&](const Job& j) {
+    return o.out / state / std::to_string(j.cmd.id) /
+           (std::to_string(j.typed) + "-" + std::to_string(j.K) + (j.answerOn ? "-on" : ""));
+  };
   while (next < queue.size() || !running.empty()) {
     while (next < queue.size() && static_cast<int>(running.size()) < o.jobs) {
       const Job j = queue[next++];
@@ -746,8 +979,9 @@ int ServeState(const std::string& state, const std::vector<Command>& commands, c
     {
       std::stringstream ss(ReadFile(work / "result"));
       for (std::string w; std::getline(ss, w, '\t');) f.push_back(w);
-      f.resize(4);
-      while (!f[3].empty() && f[3].back() == '\n') f[3].pop_back();
+      f.resize(7);
+      for (std::string& w : f)
+        while (!w.empty() && w.back() == '\n') w.pop_back();
     }
     if (WIFSIGNALED(status)) {
       const int sig = WTERMSIG(status);
@@ -760,35 +994,59 @@ int ServeState(const std::string& state, const std::vector<Command>& commands, c
       r.cancellable = std::atoi(f[1].c_str());
       r.reached = f[2] == "1";
       r.cancelled = f[3];
+      r.typed = std::atoi(f[4].c_str());
+      r.userCancel = f[5] == "1";
+      r.workBeforeCancel = f[6] == "1";
     }
     if (j.K > 0 && !r.reached && r.verdict == "ends") {
       fs::remove_all(work);  // the path asked fewer questions than this one cancels
       continue;
     }
-    if (j.K == 0 && (r.verdict == "ends" || r.verdict == "quit"))
-      for (int k = 1; k <= std::min(r.cancellable, o.deepest); ++k) queue.push_back({j.cmd, k});
+    // A path answered through opens the paths that cancel at each of its questions in turn,
+    // cancelling or answering on after it; the suggestions' path, where it asked a dialog or a
+    // number, also the paths typed away from them.
+    if (j.K == 0 && (r.verdict == "ends" || r.verdict == "quit")) {
+      const int deepest = o.deepest > 0 ? std::min(r.cancellable, o.deepest) : r.cancellable;
+      for (int k = 1; k <= deepest; ++k) {
+        queue.push_back({j.cmd, j.typed, k, false});
+        queue.push_back({j.cmd, j.typed, k, true});
+      }
+      if (j.typed == 0 && r.typed > 0) {
+        queue.push_back({j.cmd, 1, 0, false});
+        queue.push_back({j.cmd, 2, 0, false});
+      }
+    }
     if (r.verdict == "ends" && fs::exists(work / "after"))
-      r.changes = Classify(j.cmd.id, j.cmd.text, before, ReadState(work / "after"), ReadFile(work / "messages"));
-    int purpose = 0, said = 0, fault = 0, follows = 0;
+      r.changes = Classify(before, ReadState(work / "after"), ReadFile(work / "messages"), r.userCancel,
+                           r.workBeforeCancel);
+    int purpose = 0, said = 0, fault = 0, follows = 0, done = 0;
     for (const Change& c : r.changes) {
       purpose += c.cls == "purpose";
       said += c.cls == "said";
       fault += c.cls == "FAULT";
       follows += c.cls == "follows";
+      done += c.cls == "done";
     }
-    rows << j.cmd.id << '\t' << j.K << '\t' << r.verdict << '\t' << purpose << '\t' << said << '\t' << follows << '\t'
-         << fault << '\t' << Num(r.cpu) << '\t' << j.cmd.text << '\t' << r.cancelled << '\n';
+    rows << j.cmd.id << '\t' << PathName(j) << '\t' << r.verdict << '\t' << purpose << '\t' << said << '\t' << follows
+         << '\t' << fault << '\t' << Num(r.cpu) << '\t' << j.cmd.text << '\t' << r.cancelled << '\t'
+         << (r.userCancel ? 1 : 0) << '\t' << done << '\n';
+    for (const Change& c : r.changes)
+      if (c.cls == "purpose")
+        purposes << j.cmd.id << '\t' << j.cmd.text << '\t' << PathName(j) << '\t' << c.key << '\t' << Oneline(c.before, 160)
+                 << '\t' << Oneline(c.after, 160) << '\n';
+    purposes.flush();
     {
       std::ofstream all(work / "changes");
       for (const Change& c : r.changes) all << c.cls << '\t' << c.key << '\t' << c.before << '\t' << c.after << '\n';
     }
     for (const Change& c : r.changes)
-      if (c.cls != "purpose" && c.cls != "follows")
+      if (c.cls != "purpose" && c.cls != "follows" && c.cls != "done")
         rows << "\t" << c.cls << '\t' << c.key << '\t' << Oneline(c.before, 120) << '\t' << Oneline(c.after, 120) << '\n';
     rows.flush();
     if (fault || r.verdict != "ends")
-      std::printf("%-8s %5d %-40.40s K=%d %6.1fs %-12s purpose %d said %d FAULT %d  %s\n", state.c_str(), j.cmd.id,
-                  j.cmd.text.c_str(), j.K, r.cpu, r.verdict.c_str(), purpose, said, fault, r.cancelled.c_str());
+      std::printf("%-10s %5d %-40.40s %s %6.1fs %-12s purpose %d said %d done %d FAULT %d  %s\n", state.c_str(), j.cmd.id,
+                  j.cmd.text.c_str(), PathName(j).c_str(), r.cpu, r.verdict.c_str(), purpose, said, done, fault,
+                  r.cancelled.c_str());
     std::fflush(stdout);
     if (r.verdict == "ends" && !fault && !said) fs::remove_all(work / "example");
   }
@@ -838,9 +1096,8 @@ int main(int argc, char** argv) {
   std::map<std::string, std::vector<std::string>> bad;       // crashes, loops, past-cap
   for (const std::string& s : states) {
     std::ifstream in(o.out / s / "rows");
-    std::string cmdLine;
-    int id = 0, K = 0;
-    std::string text;
+    int id = 0;
+    std::string text, path;
     for (std::string line; std::getline(in, line);) {
       std::vector<std::string> f;
       std::stringstream ss(line);
@@ -851,44 +1108,47 @@ int main(int argc, char** argv) {
         continue;
       }
       if (!f[0].empty()) {
-        f.resize(10);
+        f.resize(12);
         id = std::atoi(f[0].c_str());
-        K = std::atoi(f[1].c_str());
+        path = f[1];
         text = f[8];
         auto& t = table[s];
         t["runs"]++;
+        t[f[10] == "1" ? "cancel runs" : "answered runs"]++;
         const std::string v = f[2].substr(0, f[2].find(' '));
         t[v]++;
         t["purpose"] += std::atoi(f[3].c_str());
         t["said"] += std::atoi(f[4].c_str());
         t["follows"] += std::atoi(f[5].c_str());
         t["FAULT"] += std::atoi(f[6].c_str());
-        // a quit after a Cancel (the Cancel of Exit's save dialog) is listed too
-        if (v != "ends" && (v != "quit" || K > 0))
-          bad[s + " " + f[0] + " " + text.substr(0, 40) + " K=" + f[1]].push_back(f[2] + (f[9].empty() ? "" : ", cancelled " + f[9]));
+        t["done"] += std::atoi(f[11].c_str());
+        // a quit on a path with a Cancel (the Cancel of Exit's save dialog) is listed too
+        if (v != "ends" && (v != "quit" || path != "suggested"))
+          bad[s + " " + f[0] + " " + text.substr(0, 40) + " " + path].push_back(f[2] + (f[9].empty() ? "" : ", cancelled " + f[9]));
       } else if (f.size() >= 3 && f[1] == "FAULT") {
         std::string key = f[2];
         // one line per command and state part (the result lines grouped)
         if (key.rfind("result|", 0) == 0) key = "result|text";
-        faults[std::to_string(id) + " " + text.substr(0, 40) + ": " + key].push_back(s + " K=" + std::to_string(K));
+        faults[std::to_string(id) + " " + text.substr(0, 40) + ": " + key].push_back(s + " " + path);
       }
     }
   }
-  std::printf("\nstate     runs  ends  quit  crashed  loop  past-cap  failed | purpose   said follows  FAULT\n");
+  std::printf("\n%-10s  runs  ends  quit crashed  loop past-cap failed | answered purpose | cancel   said follows   done  FAULT\n",
+              "state");
   std::map<std::string, int> total;
+  auto row = [](const std::string& name, std::map<std::string, int>& t) {
+    std::printf("%-10s %5d %5d %5d %7d %5d %8d %6d | %8d %7d | %6d %6d %7d %6d %6d%s\n", name.c_str(), t["runs"], t["ends"],
+                t["quit"], t["crashed"], t["loop"], t["past-cap"], t["failed"], t["answered runs"], t["purpose"],
+                t["cancel runs"], t["said"], t["follows"], t["done"], t["FAULT"], t["state failed"] ? "  (state not made)" : "");
+  };
   for (const std::string& s : states) {
-    auto& t = table[s];
-    std::printf("%-8s %5d %5d %5d %8d %5d %9d %7d | %7d %6d %7d %6d%s\n", s.c_str(), t["runs"], t["ends"], t["quit"],
-                t["crashed"], t["loop"], t["past-cap"], t["failed"], t["purpose"], t["said"], t["follows"], t["FAULT"],
-                t["state failed"] ? "  (state not made)" : "");
-    for (auto& [k, v] : t) total[k] += v;
+    row(s, table[s]);
+    for (auto& [k, v] : table[s]) total[k] += v;
   }
-  std::printf("%-8s %5d %5d %5d %8d %5d %9d %7d | %7d %6d %7d %6d\n", "all", total["runs"], total["ends"], total["quit"],
-              total["crashed"], total["loop"], total["past-cap"], total["failed"], total["purpose"], total["said"],
-              total["follows"], total["FAULT"]);
+  row("all", total);
   std::printf("\nruns that did not end:\n");
   for (auto& [k, v] : bad) std::printf("  %s: %s\n", k.c_str(), v.front().c_str());
-  std::printf("\nFAULT changes (command: state part, where):\n");
+  std::printf("\nFAULT changes on paths with a Cancel (command: state part, where):\n");
   for (auto& [k, v] : faults) {
     std::string where;
     for (size_t i = 0; i < v.size() && i < 6; ++i) where += (i ? ", " : "") + v[i];

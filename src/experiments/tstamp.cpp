@@ -21,11 +21,13 @@ int iFileNamesTableSize = 0;
 void ZEZIWindow::CmCheckTimestamps() {
   if (MessageBox("Always Check Timestamps Automatically?", "SET PREFERENCE", plat::MB_YESNO) ==
       plat::IDYES) {
-    bAlwaysCheckFileTimestamp = true;
     float t = 0.0f;
-    if (AskNumber(NumberPrompt::TimestampThreshold, &t, static_cast<float>(TIMESTAMPTHRESHOLD), true,
-                  "threshold for correction factor", "SET PREFERENCE"))
-      TIMESTAMPTHRESHOLD = BoundedTimestampThreshold(t);
+    // A Cancel at the threshold leaves the preference, and its file, as they were.
+    if (!AskNumber(NumberPrompt::TimestampThreshold, &t, static_cast<float>(TIMESTAMPTHRESHOLD), true,
+                   "threshold for correction factor", "SET PREFERENCE"))
+      return;
+    bAlwaysCheckFileTimestamp = true;
+    TIMESTAMPTHRESHOLD = BoundedTimestampThreshold(t);
   } else {
     bAlwaysCheckFileTimestamp = false;
   }

@@ -394,13 +394,14 @@ void ZEZIWindow::CmGMMMAdjustWeights() {
   text += "\n\nOne group (or xp) needs unchanged weights for reference - please decide which one!";
   plat::MessageBox(text, kInfo, plat::MB_OK);
   int reference = 1;
-  if (!AskCount(NumberPrompt::SigmaReference, &reference, 1, "which one is reference?", caption)) reference = 1;
+  // A Cancel at any of the command's prompts cancels the command.
+  if (!AskCount(NumberPrompt::SigmaReference, &reference, 1, "which one is reference?", caption)) return;
   reference = std::min(G, reference);
   plat::MessageBox("OK, constant reference for optimization of weights is " + GroupShortName(reference), caption,
                    plat::MB_OK);
   float maxadj = 10;
   if (!AskNumber(NumberPrompt::MaxSigmaAdjustment, &maxadj, 10, true, "input maximum sigma adjustment", caption))
-    maxadj = 10;
+    return;
 
   // Starting fit, its sigmas and errors.
   std::vector<double> original(iMaxExp + 1, 0.0);
@@ -530,6 +531,7 @@ namespace {
 // level and, per parameter, the range and step to search (limits -999 until found).
 struct AllParameterSearch {
   bool on = false;
+  bool cancelled = false;  // a prompt of it was cancelled: the command ends
   std::vector<float> min, max, step, low, up;
 };
 
@@ -553,9 +555,10 @@ AllParameterSearch AskAllParameterSearch(const char* caption, const std::vector<
   if (!Ask("search projections with F-statistics for all directions from current weights?", caption)) return a;
   const char* fcap = "F-statistics error analysis";
   float P = SearchConfidenceLevel;
-  if (!AskNumber(NumberPrompt::ReportLevel, &P, SearchConfidenceLevel, true, "please enter P (or factor if > 1)", fcap))
+  if (!AskNumber(NumberPrompt::ReportLevel, &P, SearchConfidenceLevel, true, "please enter P (or factor if > 1)", fcap)) {
+    a.cancelled = true;
     return a;
-  SearchConfidenceLevel = P;
+  }
   for (int q = 1; q <= np; ++q) {
     float e = static_cast<float>(errors[q]);
     float sugg[3] = {start[q] - 100 * e, start[q] + 100 * e, e / 3};
@@ -564,10 +567,13 @@ AllParameterSearch AskAllParameterSearch(const char* caption, const std::vector<
     for (int k = 0; k < 3; ++k) {
       char prompt[300];
       std::snprintf(prompt, sizeof prompt, prompts[k], labels[q].c_str());
-      // A cancelled prompt keeps its suggestion.
-      if (!AskNumber(NumberPrompt::AnyNumber, out[k], sugg[k], true, prompt, fcap)) *out[k] = sugg[k];
+      if (!AskNumber(NumberPrompt::AnyNumber, out[k], sugg[k], true, prompt, fcap)) {
+        a.cancelled = true;
+        return a;
+      }
     }
   }
+  SearchConfidenceLevel = P;
   a.on = true;
   return a;
 }
@@ -587,13 +593,14 @@ void ZEZIWindow::CmGMMAExamineRange() {
   for (int g = 1; g <= G; ++g) {
     std::string d = GroupDescription(g, ":");
     float lo = 0.5f, hi = 3.0f;
-    if (!AskNumber(NumberPrompt::SigmaFactor, &lo, 0.5f, true, ("min sigma factor for " + d).c_str(), caption)) lo = 1;
-    if (!AskNumber(NumberPrompt::SigmaFactor, &hi, 3.0f, true, ("max sigma factor for " + d).c_str(), caption)) hi = 1;
+    // A Cancel at any of the command's prompts cancels the command.
+    if (!AskNumber(NumberPrompt::SigmaFactor, &lo, 0.5f, true, ("min sigma factor for " + d).c_str(), caption)) return;
+    if (!AskNumber(NumberPrompt::SigmaFactor, &hi, 3.0f, true, ("max sigma factor for " + d).c_str(), caption)) return;
     st.wmin[g] = std::log(std::min(lo, hi));
     st.wmax[g] = std::log(std::max(lo, hi));
   }
   long R = 0;
-  if (!AskCount(NumberPrompt::ExtraRandomWeights, &R, 0, "add # of extra random weights?", caption)) R = 0;
+  if (!AskCount(NumberPrompt::ExtraRandomWeights, &R, 0, "add # of extra random weights?", caption)) return;
   // Every group doubles the design: say how many refits that is before starting.
   double designs = std::ldexp(1.0, G) + static_cast<double>(R);
   char msg[200];
@@ -627,6 +634,7 @@ void ZEZIWindow::CmGMMAExamineRange() {
   std::vector<double> errors(np + 1, 0.0);
   for (int q = 1; q <= np; ++q) errors[q] = ErrorInOwnUnits(st.iniSigmas[q], start[q]);
   AllParameterSearch all = AskAllParameterSearch(caption, start, errors, labels);
+  if (all.cancelled) return;
 
   JUMPOUT = false;
   bInOptimization = true;

@@ -21,6 +21,7 @@
 #include "fitting/bounds.h"
 #include "fitting/fitstate.h"
 #include "fitting/floatstore.h"
+#include "fitting/groups.h"
 #include "fitting/newoptimize.h"
 #include "legacysolvers/sedreact.h"
 #include "legacysolvers/simalloc.h"
@@ -83,6 +84,11 @@ void GlobalRegions(Regions& r) {
                   &bUse2grids2d, &bExportNormalEquations, &bApplyITCConcentrationCorrection})
     Scalar(r, *b);
   Scalar(r, FITTOL);
+  // The global chi-square the result lines show, as the last run left it.
+  Scalar(r, CExperiment::nglobres);
+  Scalar(r, CExperiment::nglobresapp);
+  Scalar(r, CExperiment::globredchisq);
+  Scalar(r, CExperiment::globssr);
   Scalar(r, concdetectionlimit);
   Scalar(r, DistributionPlotType);
   // The solver settings (the configuration's setting lines and the Lamm settings dialog).
@@ -259,6 +265,10 @@ AnalysisKeeper::AnalysisKeeper(ZEZIWindow* w) : w_(w), opaque_(std::make_unique<
     bounds_.push_back({ConstrainParamsNames && ConstrainParamsNames[k] ? ConstrainParamsNames[k] : "",
                        ConstrainParamsMin[k], ConstrainParamsMax[k], ConstrainParamsAbsoluteIndex[k]});
   speciesNumber_ = InteractingModelMacroscopicSpeciesNumber.load();
+  for (int g = 1; iiExptGroups && iGroupSizes && g <= nActiveExptsOrGroups; ++g)
+    groups_.emplace_back(iiExptGroups[g] + 1, iiExptGroups[g] + 1 + iGroupSizes[g]);
+  groupSlots_ = iGroupMaxNbXp;
+  groupHeader_ = strGroupHeader;
   opaque_->lastFit = KeepLastFitRecord();
   opaque_->stamps = KeepResultStamps();
   opaque_->regularizationNote = GlobalDistRegularizationNote();
@@ -329,6 +339,15 @@ std::string AnalysisKeeper::PutBack() {
   SetGlobalDistRegularizationNote(opaque_->regularizationNote);
   PutBackLastFitRecord(opaque_->lastFit);
   PutBackResultStamps(opaque_->stamps);
+  // The groups as they were (a command that groups asks for the members one by one).
+  bool sameGroups = static_cast<int>(groups_.size()) == nActiveExptsOrGroups && groupSlots_ == iGroupMaxNbXp;
+  for (int g = 1; sameGroups && g <= nActiveExptsOrGroups; ++g)
+    sameGroups = std::vector<int>(iiExptGroups[g] + 1, iiExptGroups[g] + 1 + iGroupSizes[g]) == groups_[g - 1];
+  if (!sameGroups) {
+    if (groups_.empty()) DeleteGroups();
+    else MakeGroups(groups_, groupSlots_);
+  }
+  std::snprintf(strGroupHeader, sizeof strGroupHeader, "%s", groupHeader_.c_str());
   // The bounds as they were (a record names its parameter by a float-store slot).
   if (bounds_.empty()) {
     const bool on = bFitWithConstraints;

@@ -1,7 +1,7 @@
 // The open analysis kept at the start of each command the user gives and put back when a
 // question of the command was cancelled before it did its work (platform/ui/answers.h): the
 // model and every parameter's value, fit flag and option, the solver and fit settings, the
-// experiments (their fields, fit windows, links, loadings, fitted curves and noise), the
+// experiments (their fields, fit windows, links, groups, loadings, fitted curves and noise), the
 // bounds, the distributions and solutions, and what the result lines are made of.
 #pragma once
 
@@ -50,6 +50,10 @@ class AnalysisKeeper {
   };
   std::vector<Bound> bounds_;
   int speciesNumber_ = 0;
+  // The groups of experiments the fit weighs together (none: each experiment alone).
+  std::vector<std::vector<int>> groups_;
+  int groupSlots_ = 0;
+  std::string groupHeader_;
   struct Opaque;
   std::unique_ptr<Opaque> opaque_;  // the last fit's record and the regularisation note
   std::map<std::string, std::string> digest_;

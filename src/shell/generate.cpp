@@ -164,7 +164,10 @@ void ZEZIWindow::CmGenerate() {
     CmDiscreteDistribution();
   }
   GeneratorRun run;
+  // A Cancel in the model's dialog cancels the generator (the command puts the model back).
+  const long cancels = plat::CancelCount();
   CmFitParams();
+  if (plat::CancelCount() != cancels) return;
   plat::backend().setCursor(plat::Cursor::Wait);
   bSimulationOutput = true;
 
@@ -298,7 +301,7 @@ void ZEZIWindow::CmGenerate() {
           return;
         if (yes("simulate with rotor acceleration phase?")) {
           accel = 200.0f;
-          if (!ask(&accel, accel, "acceleration (rpm/sec)", NumberPrompt::RotorAcceleration)) accel = -1.0f;
+          if (!ask(&accel, accel, "acceleration (rpm/sec)", NumberPrompt::RotorAcceleration)) return;
         }
         if (!SaveAs("", "save generated velocity data as", SEDVELOCITY, path,
                     WrittenAndHeldSize(static_cast<int>(nscans), points)))

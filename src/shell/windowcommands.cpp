@@ -315,9 +315,13 @@ void ZEZIWindow::CmHowHelp() {
 
 void ZEZIWindow::CmHelpAbout() {
   if (RunDisclaimerDialog(iQUBENMENU != 0) == plat::IDOK) return;
+  // The agreement withdrawn ends the program; an exit cancelled at its save question keeps it
+  // running with the agreement, and its file, as they were.
+  const bool agreed = bDisclaimerYes;
   bDisclaimerYes = false;
-  WriteIniParams();
   CmExxit();
+  if (plat::backend().quitRequested()) WriteIniParams();
+  else bDisclaimerYes = agreed;
 }
 
 void ZEZIWindow::CmHelpIndex() {}

@@ -22,6 +22,7 @@
 #include "platform/script/commands.h"
 #include "platform/sys/clocale.h"
 #include "shell/analysiskeeper.h"
+#include "shell/settings.h"
 #include "shell/zeziwindow.h"
 
 namespace {
@@ -177,10 +178,13 @@ TEST_F(CommandCancel, ACancelBeforeTheWorkLeavesTheAnalysisAsItWas) {
        {TypeInto("Species Analysis", {{403, "0"}, {404, "0"}, {406, "60000"}}), CancelPrompt("report P")}},
       {"the same search with its Species Analysis cancelled, the meniscus typed on", 574,
        {CancelDialog("Species Analysis"), TypeInto("Experimental Parameters", {{469, "5.93"}, {466, "1"}})}},
-      {"generator: switch model Yes, Cancel in its dialog, No at generate", 214,
-       {Box("switch model?", plat::IDYES), CancelDialog("Discrete"), Box("generate AUC velocity data", plat::IDNO)}},
-      {"generator: its dialog cancelled, answered on, Cancel at the rotor speed", 214,
-       {CancelDialog("Discrete"), Type("total concentration", "2"), CancelPrompt("rotor speed")}},
+      {"generator: switch model Yes, Cancel in its dialog (nothing asked after it)", 214,
+       {Box("switch model?", plat::IDYES), CancelDialog("Discrete")}},
+      {"groups: Yes to grouping, Cancel at the first member of group 1", 596,
+       {Box("want to group experiments?", plat::IDYES), CancelPrompt("pick xps for group 1")}},
+      {"generator: Yes to an acceleration phase, Cancel at its rate", 214,
+       {Box("switch model?", plat::IDYES), Box("rotor acceleration phase?", plat::IDYES),
+        CancelPrompt("acceleration (rpm/sec)")}},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -208,6 +212,26 @@ TEST_F(CommandCancel, AGeneratorAnsweredThroughKeepsWhatItDid) {
   EXPECT_FALSE(bSpeciesAnalysis);
   EXPECT_TRUE(std::filesystem::exists(dir_ + "gen"));
   EXPECT_FALSE(std::filesystem::is_empty(dir_ + "gen"));
+}
+
+// A preference answered and then cancelled at its threshold, and the agreement withdrawn in
+// About with the exit then cancelled, leave the program's settings file and the program as they
+// were; the preference answered through is set and written.
+TEST_F(CommandCancel, APreferenceOrAgreementCancelledLeavesTheSettingsFile) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  Start(true);
+  const std::string ini = Read("talvornparams.ini");
+  const bool check = bAlwaysCheckFileTimestamp;
+  Command(600, {Box("Always Check Timestamps", plat::IDYES), CancelPrompt("threshold for correction factor")});
+  EXPECT_EQ(Read("talvornparams.ini"), ini);
+  EXPECT_EQ(bAlwaysCheckFileTimestamp, check);
+  Command(221, {CancelDialog("About"), Box("save all data sets", plat::IDCANCEL)});
+  EXPECT_FALSE(hb().quitRequested());
+  EXPECT_TRUE(bDisclaimerYes);
+  EXPECT_EQ(Read("talvornparams.ini"), ini);
+  Command(600, {Box("Always Check Timestamps", plat::IDYES)});
+  EXPECT_TRUE(bAlwaysCheckFileTimestamp);
+  EXPECT_NE(Read("talvornparams.ini"), ini);
 }
 
 // A titration needs its syringe concentration: a Cancel where the load asks for it loads

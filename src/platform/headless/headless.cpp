@@ -257,7 +257,15 @@ void HeadlessBackend::runDialog(Dialog& d) {
   const std::string id = std::to_string(d.Template().id);
   std::string pressed;
   while (!d.Ended()) {
-    Answer a = take(Answer::Kind::Dialog, caption, id, "dialog");
+    asked_ = &d;
+    Answer a;
+    try {
+      a = take(Answer::Kind::Dialog, caption, id, "dialog");
+    } catch (...) {
+      asked_ = nullptr;
+      throw;
+    }
+    asked_ = nullptr;
     for (auto& [ctl, value] : a.fields) {
       if (!d.ApplyField(ctl, value)) {
         record({"dialog", caption, d.DescribeFields(), "<bad field " + std::to_string(ctl) + ">", 0, true});

@@ -76,6 +76,9 @@ class HeadlessBackend : public Backend {
   // answer's buttons asks it again. It stays set through clear(); empty to remove it.
   using Responder = std::function<std::optional<Answer>(Answer::Kind kind, const Event& asked)>;
   void setResponder(Responder responder);
+  // The dialog being answered while the responder is asked about it (null otherwise): a
+  // responder may read its controls to type away from what they show.
+  const Dialog* askedDialog() const { return asked_; }
 
   // When set, an unanswered message box with only an OK button is answered OK and recorded
   // instead of failing (useful for scripts that only report). Off by default.
@@ -147,6 +150,7 @@ class HeadlessBackend : public Backend {
   std::deque<std::function<void()>> tasks_;
   std::recursive_mutex uiMu_;  // serialises work done on behalf of the user-interface thread
   std::unique_ptr<HeadlessWindow> window_;
+  const Dialog* asked_ = nullptr;
 };
 
 // The back end installed when nothing else is.
