@@ -136,6 +136,13 @@ struct Kind {
   std::string reopen;    // the answers a reopened configuration asks before its model's dialog
 };
 
+// The answers a kind's Global Run and Global Fit ask for before they start.
+std::string FitAnswers(const Kind& k) {
+  return k.model == "320" ? "messagebox Yes match \"pre-calculate internally?\"\n"
+                            "messagebox No match \"external optimization complete?\"\n"
+                          : "";
+}
+
 // The template of a kind's experiment dialog.
 int XpTemplate(const Kind& k) {
   static const std::map<std::string, int> templates = {
@@ -226,6 +233,11 @@ std::vector<Kind> Kinds() {
                  return WriteVelocityScans(w, 'F', ".FI1", 20, 300) + kVelocityAnswers + "save \"" +
                         (w / "E.xp").string() + "\"\ncommand 200\n";
                }, "306", ""});
+  k.push_back({"c(s)", [](const fs::path& w, std::vector<std::string>&) {
+                 return WriteVelocityScans(w, 'R', ".RA1", 0.05, 0.8) + kVelocityAnswers + "save \"" +
+                        (w / "E.xp").string() + "\"\ncommand 200\ncommand 520\n"
+                        "dialog 320 405=40 406=0.5 407=15 419=1.2 416=1 413=0.7 press 1\ncommand 212\n";
+               }, "320", ""});
   k.push_back({"equilibrium", [](const fs::path& w, std::vector<std::string>&) {
                  return "open " + WriteEquilibriumScan(w) + "\ndialog 693 press 1\ninput 0.73 match \"global vbar\"\nsave \"" +
                         (w / "E.xp").string() + "\"\ncommand 236\n";
@@ -254,7 +266,9 @@ int RunProgram(const fs::path& w, const std::string& name, const std::string& sc
                const std::vector<std::string>& args, std::string& transcript) {
   fs::remove_all(w / ("home-" + name));
   fs::create_directories(w / ("home-" + name));
-  WriteFile(w / (name + ".script"), "dialog 302 press 1\nautoack on\n" + script + "quit\n");
+  // One seed for every program: a fit draws random numbers, so the same fit from the same state
+  // ends at the same point only under the same seed.
+  WriteFile(w / (name + ".script"), "dialog 302 press 1\nseed 1\nautoack on\n" + script + "quit\n");
   const pid_t pid = fork();
   if (pid == 0) {
     setenv("TALVORN_HOME", (w / ("home-" + name)).c_str(), 1);
@@ -440,26 +454,34 @@ std::string ShowScript(const std::string& model) {
   return "command 258\ndialog \"Experimental Parameters\" press 2\nmenu \"Experiment Parameters\"\n"
          "dialog \"" + model + "\" press 2\ncommand 212\n";
 }
-std::string FitScript(const fs::path& w, const std::string& prefix) {
-  return "command 215\npicture \"" + (w / (prefix + "fit.svg")).string() + "\"\nclipboard -\ncommand 274\n";
+std::string FitScript(const Kind& k, const fs::path& w, const std::string& prefix) {
+  // The c(s) fit says first that its kernels' grid is held below what they want (a box of its own).
+  const std::string grid = k.model == "320" ? "messagebox OK match \"GRID SIZE\"\n" : "";
+  // The multi-wavelength model asks which of its continuous segments to copy (its first, on) and
+  // at which wavelength (the first, then no more).
+  const std::string segment = k.model == "787" ? "messagebox Yes match \"copy continuous segment 1\"\ninput 1 match \"WL or Chromophore #\"\n"
+                                                  "input cancel match \"WL or Chromophore #\"\n"
+                                                : "";
+  return grid + FitAnswers(k) + "command 215\npicture \"" + (w / (prefix + "fit.svg")).string() +
+         "\"\nclipboard -\n" + segment + "command 274\n";
 }
 
 // The script after the setup: the configuration "before" saved, the change, the run and what it
 // shows, the experiment and the configuration saved, then the fit.
 // w: the folder of the configurations and the saved experiment.
-std::string FirstScript(const fs::path& w, const std::string& typing, const std::string& model) {
+std::string FirstScript(const Kind& k, const fs::path& w, const std::string& typing, const std::string& model) {
   return "save \"" + (w / "before.talvorn").string() +
-         "\"\nmessagebox No match \"include new copies\"\ncommand 803\n" + typing +
+         "\"\nmessagebox No match \"include new copies\"\ncommand 803\n" + typing + FitAnswers(k) +
          "command 213\npicture \"" + (w / "first.svg").string() + "\"\n" + ShowScript(model) +
          "dialog \"Experimental Parameters\" press 1\nsave \"" + (w / "X.xp").string() + "\"\ncommand 524\n"
          "save \"" + (w / "after.talvorn").string() +
          "\"\nmessagebox No match \"include new copies\"\ncommand 803\n"
-         "dialog \"Experimental Parameters\" press 2\nmenu \"Experiment Parameters\"\n" + FitScript(w, "first");
+         "dialog \"Experimental Parameters\" press 2\nmenu \"Experiment Parameters\"\n" + FitScript(k, w, "first");
 }
 
-std::string ReopenScript(const fs::path& w, const std::string& model, const std::string& name) {
-  return "dialog \"" + model + "\" press 1\ncommand 213\npicture \"" + (w / (name + ".svg")).string() + "\"\n" +
-         ShowScript(model) + FitScript(w, name);
+std::string ReopenScript(const Kind& k, const fs::path& w, const std::string& model, const std::string& name) {
+  return "dialog \"" + model + "\" press 1\n" + FitAnswers(k) + "command 213\npicture \"" + (w / (name + ".svg")).string() + "\"\n" +
+         ShowScript(model) + FitScript(k, w, name);
 }
 
 // What a program showed: the fields of both dialogs, the table, the distribution, the two lines.
@@ -500,8 +522,8 @@ std::string FieldDiff(const std::string& a, const std::string& b) {
 }
 
 // Two Global Fit lines agree where their n is the same and their reduced chi-squares lie within
-// 0.1 % of each other: the same fit from the same state ends within that much of itself from run
-// to run (the sweep's runs without a change: some 1e-5).
+// 0.1 % of each other: a reopened state differs from the saved one in the last digits the file
+// keeps, and a fit started there ends as close as its tolerance lets it.
 bool SameFit(const std::string& a, const std::string& b) {
   if (a == b) return true;
   double x = 0, y = 0;
@@ -523,7 +545,7 @@ Outcome RunOne(const Kind& k, const Change* change, const std::string& model, co
   const fs::path c = w / k.folder;
   std::string t1;
   const std::string typing = change ? Typing(*change, model) : "";
-  const int rc = RunProgram(w, "first", PickFirst(k, setup + FirstScript(c, typing, model)), args, t1);
+  const int rc = RunProgram(w, "first", PickFirst(k, setup + FirstScript(k, c, typing, model)), args, t1);
   if (rc != 0 && !fs::exists(c / "after.talvorn")) {
     const size_t at = t1.rfind("script:");
     o.first = at == std::string::npos ? "failed" : "stopped: " + t1.substr(at, 160);
@@ -553,7 +575,7 @@ Outcome RunOne(const Kind& k, const Change* change, const std::string& model, co
     }
     std::string t2;
     const std::string name = r == 0 ? "config" : "xp";
-    const int rc2 = RunProgram(w, name, PickFirst(k, k.reopen + ReopenScript(c, model, name)),
+    const int rc2 = RunProgram(w, name, PickFirst(k, k.reopen + ReopenScript(k, c, model, name)),
                                {(c / (r == 0 ? "after.talvorn" : "beforeX.talvorn")).string()}, t2);
     if (rc2 != 0 && RunLine(c / (name + ".svg")) == "none") {
       for (int i = 0; i < kColumns; ++i) col[i] = "reopen failed";
