@@ -60,7 +60,9 @@ void PreCheckFloatingParamsForXps() {
            &VaryHetEnthalpyBC, &VaryHetEnthalpyCBAB, &VaryHetEnthalpydCBABC, &VaryHetEnthalpyCD,
            &VaryHetEnthalpyDA, &VaryHetEnthalpyddBCD, &VaryHetEnthalpyddCDA,
            &VaryHetEnthalpyddABCD});
-  if (!bXpContainSVEL) {
+  // Sedimentation coefficients are determined by velocity data, by light scattering (D from s
+  // and M) and by s_w isotherms: their flags are cleared only where none of these is loaded.
+  if (!bXpContainSVELorDLS && !bXpContainSwIsotherm) {
     for (int i = 1; i <= 4; i++) piVarySed[i] = 0;
     Clear({&Varykcdeps, &VarykcdepSedcoeff, &VarySedMo, &VarySedDi, &VarySedMo148, &VarySedTe148,
            &VarySedOct148, &VarySHetA, &VarySHetB, &VarySHetAB, &VarySHetABB, &VarySHetAA,

@@ -121,6 +121,8 @@ void SetKinds(bool itc, bool sv, bool allEq, bool allItc, bool allDls, bool allI
   bAllXpITC = allItc;
   bAllXpDLS = allDls;
   bAllXpIsotherm = allIso;
+  bXpContainSVELorDLS = sv || allDls;
+  bXpContainSwIsotherm = false;
 }
 }  // namespace
 
@@ -152,6 +154,15 @@ TEST(ParameterStore, PreCheckClearsWhatTheLoadedExperimentsCannotDetermine) {
   SetKinds(false, false, false, false, true, false);  // DLS only
   PreCheckFloatingParamsForXps();
   EXPECT_EQ(VarylogHetkoffAC + VarylogHetkoffABCdissoCcoop + VarylogHetkoffABCdissoBcoop, 0);
+  // Light scattering determines s (its D follows from s and M): the s flags stay.
+  for (int* f : {&VarySHetAB, &VarySedMo, &VarySHetABCD}) EXPECT_EQ(*f, 1);
+  EXPECT_EQ(piVarySed[1], 1);
+
+  FloatAll();
+  SetKinds(false, false, false, false, false, true);  // s_w isotherms only: s determined too
+  bXpContainSwIsotherm = true;
+  PreCheckFloatingParamsForXps();
+  for (int* f : {&VarySHetA, &VarySHetAB, &VarySHetABCD}) EXPECT_EQ(*f, 1);
   SetKinds(false, false, false, false, false, false);
 }
 
