@@ -5,17 +5,71 @@
 // are found through tests/common/sourcetree.h, wherever the build folder is.
 // The random generators start from a fixed seed instead of the clock, so a test that fits from
 // random starts takes the same path on every run and a failure can be repeated.
+// Before every test the program's start state is put back (tests/common/startstate.h): a test
+// passes alone, whole and in any order (--gtest_shuffle) alike.
+// With TALVORN_THREAD_RECORD naming a file, each test that started a thread (through the
+// program's workers, a std::thread of its own or any library: every pthread_create is counted)
+// is added to that file as a line "<program> <test>": the thread pass runs the tests found so
+// (scripts/check-sanitizers.sh thread).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
+#include "common/startstate.h"
 #include "testseed.h"
+
+namespace {
+std::atomic<long> g_threadsStarted{0};
+}
+
+// Counts every thread the process starts. Left out of sanitized builds, whose runtimes
+// intercept the same call (the record is made by the plain build).
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg) {
+  using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+  static const Create next = reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "pthread_create"));
+  ++g_threadsStarted;
+  return next(thread, attr, start, arg);
+}
+#endif
+
+namespace {
+
+class EachTest : public ::testing::EmptyTestEventListener {
+ public:
+  EachTest(std::string program, const char* record) : program_(std::move(program)), record_(record ? record : "") {}
+  void OnTestStart(const ::testing::TestInfo&) override {
+    start_.PutBack();
+    threadsAtStart_ = g_threadsStarted.load();
+  }
+  void OnTestEnd(const ::testing::TestInfo& info) override {
+    if (record_.empty() || g_threadsStarted.load() == threadsAtStart_) return;
+    // One write per line to a file opened for appending: the lines of programs running at
+    // once do not mix.
+    const std::string line = program_ + " " + info.test_suite_name() + "." + info.name() + "\n";
+    const int fd = ::open(record_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (fd < 0 || ::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+      std::perror(("test main: cannot add to " + record_).c_str());
+    if (fd >= 0) ::close(fd);
+  }
+
+ private:
+  const std::string program_, record_;
+  const ProgramStartState start_;
+  long threadsAtStart_ = 0;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
@@ -31,6 +85,8 @@ int main(int argc, char** argv) {
 
   RestartTestGenerators();
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(
+      new EachTest(fs::path(argv[0]).filename().string(), std::getenv("TALVORN_THREAD_RECORD")));
   const int result = RUN_ALL_TESTS();
 
   fs::remove_all(home, ec);
