@@ -7,10 +7,10 @@
 // random starts takes the same path on every run and a failure can be repeated.
 // Before every test the program's start state is put back (tests/common/startstate.h): a test
 // passes alone, whole and in any order (--gtest_shuffle) alike.
-// With TALVORN_THREAD_RECORD naming a file, each test that started a thread (through the
-// program's workers, a std::thread of its own or any library: every pthread_create is counted)
-// is added to that file as a line "<program> <test>": the thread pass runs the tests found so
-// (scripts/check-sanitizers.sh thread).
+// With TALVORN_THREAD_RECORD naming a file, each test run adds a line "<program> <test> <n>" to
+// it, n the threads it started (through the program's workers, a std::thread of its own or a
+// library: every pthread_create is counted): the thread pass checks its list of tests by that
+// record (scripts/check-sanitizers.sh thread).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -41,6 +41,9 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, voi
   ++g_threadsStarted;
   return next(thread, attr, start, arg);
 }
+constexpr bool kCountsThreads = true;
+#else
+constexpr bool kCountsThreads = false;
 #endif
 
 namespace {
@@ -53,10 +56,11 @@ class EachTest : public ::testing::EmptyTestEventListener {
     threadsAtStart_ = g_threadsStarted.load();
   }
   void OnTestEnd(const ::testing::TestInfo& info) override {
-    if (record_.empty() || g_threadsStarted.load() == threadsAtStart_) return;
+    if (record_.empty()) return;
     // One write per line to a file opened for appending: the lines of programs running at
     // once do not mix.
-    const std::string line = program_ + " " + info.test_suite_name() + "." + info.name() + "\n";
+    const std::string line = program_ + " " + info.test_suite_name() + "." + info.name() + " " +
+                             std::to_string(g_threadsStarted.load() - threadsAtStart_) + "\n";
     const int fd = ::open(record_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (fd < 0 || ::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
       std::perror(("test main: cannot add to " + record_).c_str());
@@ -86,7 +90,7 @@ int main(int argc, char** argv) {
   RestartTestGenerators();
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(
-      new EachTest(fs::path(argv[0]).filename().string(), std::getenv("TALVORN_THREAD_RECORD")));
+      new EachTest(fs::path(argv[0]).filename().string(), kCountsThreads ? std::getenv("TALVORN_THREAD_RECORD") : nullptr));
   const int result = RUN_ALL_TESTS();
 
   fs::remove_all(home, ec);
