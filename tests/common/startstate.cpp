@@ -11,11 +11,14 @@
 #include "config/ioglobalpar.h"
 #include "distributions/distribstate.h"
 #include "experiments/xpcollection.h"
+#include "experiments/xperimnt.h"
 #include "fitting/bounds.h"
+#include "fitting/groups.h"
 #include "fitting/newoptimize.h"
 #include "kit/sounds.h"
 #include "kit/winutil.h"
 #include "legacysolvers/simalloc.h"
+#include "multisignal/mwlstate.h"
 #include "parameters/modelstate.h"
 #include "parameters/modeltable.h"
 #include "parameters/ormodels.h"
@@ -60,6 +63,33 @@ void SettingsRegions(AnalysisRegions& r) {
   for (bool* b : {&bCONFIGDIRknown, &bCmDeepCopyConfigDontAskFilename, &bIniResetStartupConfig})
     r.emplace_back(b, sizeof *b);
   r.emplace_back(&PRETTYDIST, sizeof PRETTYDIST);
+  // The panels' layout and the global statistics all experiments share.
+  for (int* i : {&CExperiment::AllXFrameRight, &CExperiment::AllXFrameLeft, &CExperiment::AllXFrameTop,
+                 &CExperiment::AllXFrameBottom, &CExperiment::AllXFrameHorSpacing, &CExperiment::AllXVerticalDist,
+                 &CExperiment::AllXVerticalDistAlt, &CExperiment::AllXVerticalPlotDist, &CExperiment::nglobres,
+                 &CExperiment::nglobresapp})
+    r.emplace_back(i, sizeof *i);
+  for (bool* b : {&CExperiment::bShowStacked, &CExperiment::bResidualsLinkScaletoDataPlot})
+    r.emplace_back(b, sizeof *b);
+  r.emplace_back(&CExperiment::DataToResRatio, sizeof CExperiment::DataToResRatio);
+  r.emplace_back(&CExperiment::globredchisq, sizeof CExperiment::globredchisq);
+  r.emplace_back(&CExperiment::globssr, sizeof CExperiment::globssr);
+}
+
+// The multi-signal mode's tables and options, which its model's dialogs and a selection set.
+void MultiSignalRegions(AnalysisRegions& r) {
+  const auto add = [&r](auto& v) { r.emplace_back(static_cast<void*>(&v), sizeof v); };
+  add(gNSETS), add(gNMULTIWLVEL), add(bNWLLINKSknown), add(MultiWLExtDisc), add(MultiWLExtCont1);
+  add(MultiWLExtCont2), add(MultiWLExtCont3), add(RealMultiWLExtDisc), add(RealMultiWLExtCont1);
+  add(RealMultiWLExtCont2), add(RealMultiWLExtCont3), add(MultiWLactivediscE), add(bExtInChromophoreMultiples);
+  add(bExtInChromMultiplesDisc), add(bExtInChromMultiplesDiscExcept1), add(WithCont1Chroms), add(WithCont2Chroms);
+  add(WithCont3Chroms), add(gNMULTIWLCONT1), add(gNMULTIWLCONT2), add(gNMULTIWLCONT3), add(Cont1Indx);
+  add(Cont2Indx), add(Cont3Indx), add(nMultiWLParametersEntered), add(GlobExtScale), add(bWithMultWLTotalConcReg);
+  add(bAutoAdjustWLTotalConcRegAlpha), add(dMultiWLTotalConcRegAlpha), add(InitialdMultiWLTotalConcRegAlpha);
+  add(dMultiWLTotalConc1), add(dMultiWLTotalConc2), add(dMultiWLTotalConc3), add(bAutoAdjustWLTotalConcTolerance);
+  add(dMultiWLTotalConcTolerance), add(bTotalConcConstraintRelative), add(fMultiWLTotalConcSMIN);
+  add(fMultiWLTotalConcSMAX), add(pMultiWLTotalConcVecGamma), add(AddTikhonovRegAlpha), add(bChromophoresUsed);
+  add(dMultiWLDNorm);
   r.emplace_back(&TIMESTAMPTHRESHOLD, sizeof TIMESTAMPTHRESHOLD);
 }
 
@@ -68,6 +98,7 @@ void StartRegions(AnalysisRegions& r) {
   AnalysisSolutionRegions(r);
   FlagRegions(r);
   SettingsRegions(r);
+  MultiSignalRegions(r);
 }
 
 // The names kept as strings: the configuration's and the data's folders and files, the paths
@@ -110,6 +141,7 @@ ProgramStartState::~ProgramStartState() = default;
 
 void ProgramStartState::PutBack() const {
   RemoveAllData();
+  DeleteGroups();
   ResetConstraints();
   // Only memory that is where it was and as large: an array freed since may hold something
   // else now.
