@@ -3,7 +3,7 @@
 checks the thread pass's list of tests by what the tests ran.
 
     test_files.py PATTERN EXCLUDE FOLDER...
-    test_files.py --thread-record RECORD LIST EXCLUDE
+    test_files.py --thread-record RECORD LIST EXCLUDE [FOLDERS]
 
 For each folder (tests/<name>), prints the sources (absolute paths, joined by ';' for CMake)
 that define a test matching PATTERN and not EXCLUDE (Python regular expressions, searched as
@@ -15,7 +15,9 @@ With --thread-record, RECORD is what the test programs wrote with TALVORN_THREAD
 (tests/testmain.cpp: a line "test_<folder> <test> <threads started>" for each test run) and LIST
 the thread pass's tests (a line "<folder> <Suite.Name>" each; '#' starts a comment). A test that
 started a thread and is neither in LIST nor matched by EXCLUDE (the tests left to the plain
-pass), and a test in LIST that ran and started none, are errors naming them (exit status 1).
+pass) or whose folder matches FOLDERS (the folders other passes run: a regular expression
+matched whole), and a test in LIST that ran and started none, are errors naming them (exit
+status 1).
 A parameterised test is listed by its suite and name, without its instantiation and index.
 """
 import os, re, sys
@@ -66,7 +68,7 @@ def read_list(path):
     return listed
 
 
-def thread_record_faults(record, list_path, exclude):
+def thread_record_faults(record, list_path, exclude, folders_left=None):
     listed = read_list(list_path)
     started, ran = {}, set()
     with open(record, encoding='utf-8') as f:
@@ -75,6 +77,8 @@ def thread_record_faults(record, list_path, exclude):
             if len(words) != 3 or not words[0].startswith('test_'):
                 continue
             key = (words[0][len('test_'):], test_key(words[1]))
+            if folders_left and folders_left.fullmatch(key[0]):
+                continue
             ran.add(key)
             if int(words[2]) > 0:
                 started.setdefault(key, words[1])
@@ -91,9 +95,10 @@ def thread_record_faults(record, list_path, exclude):
 def main():
     args = sys.argv[1:]
     if args[:1] == ['--thread-record']:
-        if len(args) != 4:
+        if len(args) not in (4, 5):
             sys.exit(__doc__)
-        faults = thread_record_faults(args[1], args[2], re.compile(args[3]) if args[3] else None)
+        faults = thread_record_faults(args[1], args[2], re.compile(args[3]) if args[3] else None,
+                                      re.compile(args[4]) if len(args) == 5 and args[4] else None)
         for f in faults:
             sys.stderr.write('test_files.py: %s\n' % f)
         if faults:
