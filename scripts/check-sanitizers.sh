@@ -19,10 +19,11 @@
 #          and a mismatched release in the explorers' ITC preview) without the tests long by
 #          nature (fits, Monte Carlo: $long_tests below). The Lamm solver's range ends run in
 #          fields; the other numerical programs are left to the plain pass.
-# thread:  builds build-tsan/ with ThreadSanitizer and runs the tests that start threads (the
-#          whole-program fits on worker threads are left to the plain pass: their threads run
-#          the paths the threaded unit tests cover, at many times the cost); of the test programs
-#          only the sources holding those tests are built.
+# thread:  builds build-tsan/ with ThreadSanitizer and runs the tests that start threads, as the
+#          plain pass recorded them (tests/thread-tests.txt, checked by build/thread-record.txt;
+#          the whole-program fits on worker threads are left to the plain pass: their threads
+#          run the paths the threaded unit tests cover, at many times the cost); of the test
+#          programs only the sources holding those tests are built.
 # all (default): address and thread.
 # The address pass compiles its core at -Og: in 40 % less time than at -O1 (the instrumented
 # code of both sanitizers), and its tests run as fast (the sweeps) or a tenth slower. The thread
@@ -116,28 +117,43 @@ run_ci() {
   run_address_whole "$long_tests" distributions tools evaluation
 }
 
-# The thread pass's tests: those that start threads (the whole-program fits on worker threads
-# are left to the plain pass, as are the Qt window's tests and two preference tests named for the
-# thread count that start none). Only their sources (and their folders' helpers) are built,
-# scripts/test_files.py finding them by the same names ctest selects; it fails naming any test
-# that starts threads and would be left out (a folder not listed, a test not named for the pass).
-thread_tests='Thread|Worker|Concurrent|Marshalled|Lists\.|FluorescenceSV\.MonteCarlo'
-thread_left='WholeProgram|^Gui\.|^ReactingGlobalFit\.|^Commands\.ThreadPreference$|^Prefs\.ThreadCountBelowOneMeansOneThread$'
-thread_folders=(lamm kit platform models evaluation multisignal distributions kinetics)
+# The thread pass's tests: those that start threads, found by what they run. The plain pass
+# (scripts/test.sh) records for each test the threads it started (tests/testmain.cpp counts every
+# pthread_create; TALVORN_THREAD_RECORD, build/thread-record.txt); tests/thread-tests.txt lists
+# the tests the pass runs, and the record checks that list: a test that started a thread and is
+# neither listed nor left to the plain pass below, or a listed test that started none, fails the
+# pass by name (scripts/test_files.py --thread-record). Left to the plain pass: the whole-program
+# fits and the reacting systems' fits and fit endings on worker threads (tests/fitting: their
+# threads run the paths the listed tests cover, at many times the cost), the Qt window's tests
+# (tests/gui, Gui and the *Qt suites: this build has no Qt) and the sweeps of typed values
+# (tests/fields, run under the address sanitizer). Only the listed tests' sources (and their folders' helpers) are
+# built.
+thread_list=tests/thread-tests.txt
+thread_record="${TALVORN_THREAD_RECORD:-$root/build/thread-record.txt}"
+thread_folders_left='fields|gui'
+thread_left='WholeProgram|^Gui\.|Qt\.|^ReactingGlobalFit\.|^ReactingFitEndings\.|^SlowOffRateStarts\.|^FitEndings\.|^ErrorAnalysisProgram\.'
 
 run_thread() {
-  local select="${filter:-$thread_tests}" folders=() sources targets=()
-  for p in "${thread_folders[@]}"; do folders+=("tests/$p"); done
+  local folders=() names select sources targets=()
   if [ -z "$filter" ]; then
-    sources=$(python3 scripts/test_files.py "$select" "$thread_left" "${folders[@]}" --threads tests)
-  else
-    sources=$(python3 scripts/test_files.py "$select" "$thread_left" "${folders[@]}")
+    if [ -f "$thread_record" ]; then
+      python3 scripts/test_files.py --thread-record "$thread_record" "$thread_list" "$thread_left" "$thread_folders_left"
+    else
+      echo "thread: no record of the plain pass ($thread_record): $thread_list is not checked"
+    fi
   fi
+  mapfile -t folders < <(awk '{sub(/#.*/, "")} NF >= 2 {print $1}' "$thread_list" | sort -u)
+  # Each listed test by its name, the parameterised ones with every instantiation and index.
+  names=$(awk '{sub(/#.*/, "")} NF >= 2 {gsub(/\./, "\\.", $2); printf "%s%s", sep, $2; sep = "|"}' "$thread_list")
+  select="${filter:-(^|/)($names)(/|\$)}"
+  local dirs=()
+  for p in "${folders[@]}"; do dirs+=("tests/$p"); done
+  sources=$(python3 scripts/test_files.py "$select" "$thread_left" "${dirs[@]}")
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -g1" -DTALVORN_SANITIZE=thread -DTALVORN_BUILD_BENCH=OFF -DTALVORN_WITH_QT=OFF \
     -DTALVORN_UNITY_ACROSS=ON \
     -DTALVORN_TEST_SOURCES="$sources" >/dev/null
-  for p in "${thread_folders[@]}"; do
+  for p in "${folders[@]}"; do
     case ";$sources" in *";$root/tests/$p/"*) targets+=("test_$p") ;; esac
   done
   cmake --build build-tsan -j "$jobs" --target "${targets[@]}"

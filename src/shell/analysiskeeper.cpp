@@ -41,7 +41,7 @@
 
 namespace {
 
-using Regions = std::vector<std::pair<void*, std::size_t>>;
+using Regions = AnalysisRegions;
 
 template <class T>
 void Scalar(Regions& r, T& v) {
@@ -56,10 +56,9 @@ void Entries(Regions& r, T* p, int n) {
   if (p && n >= 0) Block(r, p, sizeof(T) * (static_cast<std::size_t>(n) + 1));
 }
 
-// The parameters, options and settings held outside the experiments: every row of the parameter
-// store, the species block, the model flags and what a model selection sets beside them, the
-// solver, fit and distribution settings, the links and the float stores.
-void GlobalRegions(Regions& r) {
+}  // namespace
+
+void AnalysisGlobalRegions(AnalysisRegions& r) {
   int n = 0;
   const ParamRow* rows = ParameterRows(&n);
   for (int i = 0; i < n; ++i) {
@@ -141,11 +140,12 @@ void GlobalRegions(Regions& r) {
   Entries(r, fSimCompoConcentrations, 4);
 }
 
-// The distributions and multi-signal decompositions solved outside the experiments.
-void SolutionRegionsNow(Regions& r) {
+void AnalysisSolutionRegions(AnalysisRegions& r) {
   AddDistributionSolutionRegions(r);
   AddMultiSignalSolutionRegions(r);
 }
+
+namespace {
 
 bool IsPerFileType(EXPERIMENTTYPE t) {
   return t == SEDEQUILIBRIUM || t == MULTISEDEQ || t == ISOTHERM || t == SURFBIND || t == SPRSOLCOMP ||
@@ -250,8 +250,8 @@ struct AnalysisKeeper::Opaque {
 AnalysisKeeper::AnalysisKeeper(ZEZIWindow* w) : w_(w), opaque_(std::make_unique<Opaque>()) {
   const ModelRow* row = SelectedModelRow();
   model_ = row ? row->id : 0;
-  Keep(GlobalRegions, globals_.sizes, globals_.data);
-  Keep(SolutionRegionsNow, opaque_->solutionSizes, opaque_->solutions);
+  Keep(AnalysisGlobalRegions, globals_.sizes, globals_.data);
+  Keep(AnalysisSolutionRegions, opaque_->solutionSizes, opaque_->solutions);
   for (int s = 1; ppAllExperiments && s <= iMaxExp; ++s) {
     CExperiment* x = ppAllExperiments[s];
     if (!x) continue;
@@ -324,7 +324,7 @@ std::string AnalysisKeeper::PutBack() {
     bDontLoadDefaults = false;
     bModelFromConfiguration = false;
   }
-  if (!Restore(GlobalRegions, globals_.sizes, globals_.data)) lost += "settings of the model\n";
+  if (!Restore(AnalysisGlobalRegions, globals_.sizes, globals_.data)) lost += "settings of the model\n";
   // The solver's work vectors may have been made for a grid or scheme the command set: the next
   // run makes them for the settings put back.
   if (itervecalloc) RemoveIterationVectors();
@@ -335,7 +335,7 @@ std::string AnalysisKeeper::PutBack() {
     if (!Restore([x](Regions& r) { ExperimentRegions(*x, r); }, e.bytes.sizes, e.bytes.data))
       lost += plat::CFormat("the fit or data arrays of experiment %d\n", e.slot);
   }
-  if (!Restore(SolutionRegionsNow, opaque_->solutionSizes, opaque_->solutions)) lost += "the distribution solved\n";
+  if (!Restore(AnalysisSolutionRegions, opaque_->solutionSizes, opaque_->solutions)) lost += "the distribution solved\n";
   SetGlobalDistRegularizationNote(opaque_->regularizationNote);
   PutBackLastFitRecord(opaque_->lastFit);
   PutBackResultStamps(opaque_->stamps);
@@ -449,7 +449,7 @@ std::map<std::string, std::string> AnalysisDigest(ZEZIWindow* w) {
     for (std::size_t c = 0; c < t.conc.size(); ++c) s["result|" + xp + "loading " + std::to_string(c)] = t.conc[c];
   }
   Regions solutions;
-  SolutionRegionsNow(solutions);
+  AnalysisSolutionRegions(solutions);
   s["distribution|solution"] = BytesDigest(solutions);
   s["result|regularization"] = GlobalDistRegularizationNote();
   return s;

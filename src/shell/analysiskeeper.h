@@ -9,10 +9,20 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ZEZIWindow;
 class CExperiment;
+
+// Memory of the open analysis, one (address, bytes) each.
+using AnalysisRegions = std::vector<std::pair<void*, std::size_t>>;
+// The parameters, options and settings held outside the experiments: every row of the parameter
+// store, the species block, the model flags and what a model selection sets beside them, the
+// solver, fit and distribution settings, the links and the float stores.
+void AnalysisGlobalRegions(AnalysisRegions& r);
+// The distributions and multi-signal decompositions solved outside the experiments.
+void AnalysisSolutionRegions(AnalysisRegions& r);
 
 class AnalysisKeeper {
  public:

@@ -1,2 +1,0 @@
-// Named for the thread pass and in a folder it builds: taken.
-TEST(Pool, WorkersShareTheQueue) { std::thread([] {}).join(); }
