@@ -603,7 +603,7 @@ std::string StrayRowFault(const CExperiment& e) {
       if (!(std::fabs(off) > (pileUp ? kPileUpSpans : kStrayRowSpans) * extent)) continue;
       if (++stray > kStrayRowsNamed) continue;
       const char* file = e.ppDataFileNames && e.ppDataFileNames[k] ? e.ppDataFileNames[k] : "";
-      named.push_back(plat::CFormat("scan %d (%s): its row at radius %.4f cm, %g%s, stands %.3g from the course of "
+      named.push_back(plat::CFormat("scan %d (%s): its row at radius %.4f cm, %g%s, stands %.4g from the course of "
                                     "the rows around it (%.4g), where the scan's rows in the fit window run over "
                                     "%.3g and its noise is %.2g",
                                     k, file, r[i], a[i], unit, std::fabs(off), course[static_cast<std::size_t>(j)],
