@@ -376,6 +376,12 @@ constexpr double kMaxCellBeyondData = 1.0;
 // 1.6 cm above: a meniscus of 5.01 cm over data from 6 cm to a bottom of 6.944 cm is no cell (it
 // ran to a reduced chi-square of 493.5 without a word).
 constexpr double kMaxCellColumn = 1.7;
+// How far (cm) the meniscus may lie below the data's first radius. A cell's scans start at its
+// meniscus or before it (the optics record the whole column and the air above); a meniscus half
+// a centimetre, a third of the longest column, short of the first radius leaves that much of the
+// column unscanned and is no meniscus of these data (5.25 cm on data from 6.0 cm ran to 493.4 in
+// place of 228.44, a column a cell holds).
+constexpr double kMaxMeniscusBelowData = 0.5;
 
 bool IsRadialScanSet(const CExperiment& e) {
   const int t = e.ExperimentType;
@@ -444,6 +450,11 @@ std::string CellFarFromDataFault(const CExperiment& e) {
                          "over data that run from %g to %g cm: set the meniscus and bottom of these data",
                          label(469, "meniscus").c_str(), meniscus, label(470, "bottom").c_str(), bottom,
                          bottom - meniscus, kMaxCellColumn, first, last);
+  if (meniscus > 0 && first - meniscus > kMaxMeniscusBelowData)
+    return plat::CFormat("%s %g lies %.3g cm below the data's first radius (%g cm), more than the %g cm a cell's "
+                         "scans start past its meniscus: set the meniscus of these data, which run from %g to %g cm",
+                         label(469, "meniscus").c_str(), meniscus, first - meniscus, first, kMaxMeniscusBelowData,
+                         first, last);
   // The same for a fit window that holds no radius of the data inside the cell.
   const double lo = std::max(static_cast<double>(e.FitLeftLim), meniscus);
   const double hi = e.FitRightLim > 0 ? e.FitRightLim : bottom > 0 ? bottom : HUGE_VAL;
@@ -523,9 +534,10 @@ std::string TooFewPointsFault(const CExperiment& e) {
   std::string list;
   for (std::size_t i = 0; i < what.size(); ++i) list += (i ? ", " : "") + what[i];
   if (!radial)
-    return plat::CFormat("its %d data point%s are no more than the %.3g values fitted to them (%s): they cannot "
-                         "determine them: float fewer values or add data",
-                         points, points == 1 ? "" : "s", fitted, list.c_str());
+    return plat::CFormat("its %d data %s no more than the %.3g values fitted to them (%s), which %s cannot "
+                         "determine: float fewer values or add data",
+                         points, points == 1 ? "point is" : "points are", fitted, list.c_str(),
+                         points == 1 ? "it" : "they");
   double first, last;
   DataRadii(e, first, last);
   return plat::CFormat("its fit window, radii %.4g to %.4g cm (meniscus %g cm), holds %d point%s (at most %d in a "

@@ -671,7 +671,8 @@ TEST_F(Config, TheSpeciesLoadingStartChangesNothingTheLinearSolveReturns) {
 // past them: the run leaves the experiment out naming the value and the data's nearest radius (a meniscus of 1 cm
 // on data from 6 cm solved a loading of 2872, chi-square 490, without a word). A meniscus of
 // 5.01 cm, under 1 cm before the data but making a column of 1.93 cm to the bottom (no cell's),
-// ran to 493.5 without a word; one at 6.880 cm, the data ending at 6.894, left one row of each
+// ran to 493.5 without a word, and one of 5.25 cm (a column a cell holds, but 0.75 cm short of
+// the data, which a cell's scans never start so far past) to 493.4; one at 6.880 cm, the data ending at 6.894, left one row of each
 // scan, fitted to a chi-square of 0 with a ZERO MODEL box: both are refused before the run. The
 // example's own (5.95 cm) and one 0.2 cm below the data run as before.
 TEST_F(Config, AMeniscusOrBottomFarFromTheDataIsSaidAtTheRun) {
@@ -701,6 +702,10 @@ TEST_F(Config, AMeniscusOrBottomFarFromTheDataIsSaidAtTheRun) {
   EXPECT_EQ(run("(Meniscus)", "5.010000", out), "glob red chisq: none (no experiment evaluated)");
   EXPECT_NE(out.find("experiment #1: meniscus (cm) 5.01 and bottom (cm) 6.944 make a solution column of 1.93 cm, "
                      "longer than the 1.7 cm of any cell, over data that run from 6 to 6.894 cm"),
+            std::string::npos) << out;
+  EXPECT_EQ(run("(Meniscus)", "5.250000", out), "glob red chisq: none (no experiment evaluated)");
+  EXPECT_NE(out.find("experiment #1: meniscus (cm) 5.25 lies 0.75 cm below the data's first radius (6 cm), more than "
+                     "the 0.5 cm a cell's scans start past its meniscus"),
             std::string::npos) << out;
   EXPECT_EQ(run("(Meniscus)", "6.880000", out), "glob red chisq: none (no experiment evaluated)");
   EXPECT_NE(out.find("experiment #1: its fit window, radii 6.885 to 6.889 cm (meniscus 6.88 cm), holds 12 points (at "

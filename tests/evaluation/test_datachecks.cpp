@@ -99,10 +99,11 @@ TEST_F(DataChecks, FloatedValuesCountAgainstTheWindowsPoints) {
 }
 
 // A meniscus and bottom that make a column longer than any cell's (a meniscus of 5.01 cm over
-// data from 6.0 cm to a bottom of 6.944: 1.93 cm, run to 493.5 without a word) are refused naming
-// both and the data's range; a meniscus 0.2 cm before the data and a bottom 0.4 cm past them,
-// columns a cell holds, run.
-TEST_F(DataChecks, AColumnLongerThanAnyCellIsRefused) {
+// data from 6.0 cm to a bottom of 6.944: 1.93 cm, run to 493.5 without a word), or a meniscus more
+// than 0.5 cm below the data's first radius (5.25 cm ran to 493.4), are refused naming them and
+// the data's range; a meniscus 0.45 or 0.2 cm before the data and a bottom 0.4 cm past them,
+// in columns a cell holds, run.
+TEST_F(DataChecks, ACellNoScanSetFitsIsRefused) {
   struct Case {
     float meniscus, bottom;
     const char* said;
@@ -110,6 +111,10 @@ TEST_F(DataChecks, AColumnLongerThanAnyCellIsRefused) {
       {5.01f, 6.944f, "meniscus (cm) 5.01 and bottom (cm) 6.944 make a solution column of 1.93 cm, longer than the "
                       "1.7 cm of any cell, over data that run from 6 to 6.894 cm"},
       {5.8f, 7.6f, "make a solution column of 1.8 cm"},
+      {5.45f, 6.944f, "meniscus (cm) 5.45 lies 0.55 cm below the data's first radius (6 cm), more than the 0.5 cm "
+                      "a cell's scans start past its meniscus: set the meniscus of these data, which run from 6 to "
+                      "6.894 cm"},
+      {5.55f, 6.944f, ""},
       {5.8f, 6.944f, ""},
       {5.95f, 7.3f, ""},
   };
@@ -185,6 +190,44 @@ TEST_F(DataChecks, AStrayRowIsNamedWhereverItLies) {
     if (c.named.empty()) EXPECT_EQ(fault, "");
     for (const char* n : c.named) EXPECT_NE(fault.find(n), std::string::npos) << fault;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The other kinds count every point that enters the chi-square: a DLS correlation with all but as
+// many lags excluded as values are floated cannot determine them, refused naming its points and
+// the values; one lag more runs, as does the whole correlation.
+TEST_F(DataChecks, ACorrelationWithNoMorePointsThanFloatedValuesIsRefused) {
+  auto x = Load(SEDVELOCITY, {1}, 60, 6.0f, 0.02f);
+  x->ExperimentType = DLS;
+  x->DataType = AUTOCORRELATIONFCT;
+  for (int i = 1; i <= x->NDAT[1]; ++i) x->ppRData[1][i] = -1.0f + 0.05f * i;
+  Slot(*x, 1);
+  CheckXpTypes();
+  piVarySed[1] = piVaryDiffCoeff[1] = 1;
+  const std::vector<int> entries = EntriesPerExperiment();
+  const int fitted = entries[0] + entries[1];
+  ASSERT_GE(fitted, 1);
+  EXPECT_EQ(WhyNotEvaluable(*x), "");
+  std::vector<int> mask(static_cast<std::size_t>(x->NDAT[1]) + 1, 0);
+  x->piMaskExcludedIsothermDataPoints = mask.data();
+  for (int kept : {fitted, fitted + 1}) {
+    SCOPED_TRACE(kept);
+    for (int i = 1; i <= x->NDAT[1]; ++i) mask[static_cast<std::size_t>(i)] = i <= kept ? 1 : 0;
+    x->nNumberExcludedIsothermDataPoints = x->NDAT[1] - kept;
+    const std::string why = WhyNotEvaluable(*x);
+    if (kept == fitted)
+      EXPECT_NE(why.find(plat::CFormat("experiment #1: its %d data points are no more than the %d values fitted to them",
+                                       kept, fitted)),
+                std::string::npos) << why;
+    else
+      EXPECT_EQ(why, "");
+  }
+  x->piMaskExcludedIsothermDataPoints = nullptr;
+  x->nNumberExcludedIsothermDataPoints = 0;
+  piVarySed[1] = piVaryDiffCoeff[1] = 0;
 }
 
 }  // namespace
