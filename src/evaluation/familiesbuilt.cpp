@@ -478,7 +478,11 @@ std::string Plural(int n, const char* one, const char* many) {
 // radii and scans, its baseline, the loadings solved in it, and its share of the floated values
 // all experiments hold); "" when they are more, or e holds no data to count.
 std::string TooFewPointsFault(const CExperiment& e) {
-  if (!e.NDAT || e.NFILES < 1) return {};
+  // Only an experiment of the analysis is fitted; the tools evaluate models on experiments of
+  // their own (a point of a concentration plane), which fit nothing.
+  const int slot = e.iExperimentNumber;
+  if (!e.NDAT || e.NFILES < 1 || !ppAllExperiments || slot < 1 || slot > iMaxExp || ppAllExperiments[slot] != &e)
+    return {};
   const bool radial = IsRadialScanSet(e);
   int points = 0, mostRows = 0, scans = 0;
   RadialWindow w{0, 0};
@@ -530,9 +534,9 @@ std::string TooFewPointsFault(const CExperiment& e) {
     what.push_back(plat::CFormat("%.3g of the %d floated values shared by %d experiment%s", share, entries[0],
                                  std::max(active, 1), active > 1 ? "s" : ""));
   }
-  if (points > fitted) return {};
   std::string list;
   for (std::size_t i = 0; i < what.size(); ++i) list += (i ? ", " : "") + what[i];
+  if (points > fitted) return {};
   if (!radial)
     return plat::CFormat("its %d data %s no more than the %.3g values fitted to them (%s), which %s cannot "
                          "determine: float fewer values or add data",
@@ -581,36 +585,42 @@ std::string StrayRowFault(const CExperiment& e) {
   const char* unit = e.DataType == INTERFERENCE ? " fringes" : e.DataType == ABSORBANCE ? " OD" : "";
   std::vector<std::string> named;
   int stray = 0;
-  std::vector<int> at;
   std::vector<double> course, diff, part;
   for (int k = 1; k <= e.NFILES; ++k) {
     const float *r = e.ppRData[k], *a = e.ppAData[k];
-    if (!r || !a) continue;
-    at.clear();
-    for (int i = 1; i <= e.NDAT[k]; ++i)
-      if (r[i] >= win.lo && r[i] <= win.hi) at.push_back(i);
-    const int m = static_cast<int>(at.size());
-    if (m < 5) continue;  // too few rows to tell a course (the count of points says so)
-    const int span = std::min(kCourseRows, m % 2 ? m : m - 1);
-    course.assign(static_cast<std::size_t>(m), 0.0);
-    for (int j = 0; j < m; ++j) {
-      const int from = std::clamp(j - span / 2, 0, m - span);
-      part.clear();
-      for (int q = from; q < from + span; ++q) part.push_back(a[at[static_cast<std::size_t>(q)]]);
-      course[static_cast<std::size_t>(j)] = MedianOf(part);
+    const int n = e.NDAT[k];
+    if (!r || !a || n < 5) continue;
+    int first = 0, last = -1;
+    for (int i = 1; i <= n; ++i)
+      if (r[i] >= win.lo && r[i] <= win.hi) {
+        if (first == 0) first = i;
+        last = i;
+      }
+    if (last - first + 1 < 5) continue;  // too few rows to tell a course (the count of points says so)
+    // The course along the whole scan, so that a row at the window's edge is measured among
+    // rows on both sides of it (a boundary cut by the window's edge is no stray row).
+    const int span = std::min(kCourseRows, n % 2 ? n : n - 1);
+    course.assign(static_cast<std::size_t>(n) + 1, 0.0);
+    for (int i = 1; i <= n; ++i) {
+      const int from = std::clamp(i - span / 2, 1, n - span + 1);
+      part.assign(a + from, a + from + span);
+      course[static_cast<std::size_t>(i)] = MedianOf(part);
     }
     diff.clear();
-    for (int j = 1; j < m; ++j)
-      diff.push_back(static_cast<double>(a[at[static_cast<std::size_t>(j)]]) - a[at[static_cast<std::size_t>(j - 1)]]);
+    for (int i = first + 1; i <= last; ++i) diff.push_back(static_cast<double>(a[i]) - a[i - 1]);
     const double mid = MedianOf(diff);
     for (double& d : diff) d = std::fabs(d - mid);
     // The noise of one row: 1.4826 MADs make a standard deviation, of a difference of two rows.
     const double noise = 1.4826 * MedianOf(diff) / std::sqrt(2.0);
-    const auto [lowest, highest] = std::minmax_element(course.begin(), course.end());
-    const double extent = std::max({*highest - *lowest, 5 * noise, kLeastExtent});
-    for (int j = 0; j < m; ++j) {
-      const int i = at[static_cast<std::size_t>(j)];
-      const double off = a[i] - course[static_cast<std::size_t>(j)];
+    // The course's range over the window and the rows its medians reach beyond it.
+    const auto from = course.begin() + std::max(1, first - span / 2);
+    const auto to = course.begin() + std::min(n, last + span / 2) + 1;
+    const auto [lowest, highest] = std::minmax_element(from, to);
+    const double range = *highest - *lowest;
+    const double extent = std::max({range, 5 * noise, kLeastExtent});
+    for (int i = first; i <= last; ++i) {
+      if (r[i] < win.lo || r[i] > win.hi) continue;
+      const double off = a[i] - course[static_cast<std::size_t>(i)];
       const bool pileUp = e.Bottom > 0 && r[i] >= e.Bottom - kPileUpZone && off > 0;
       if (!(std::fabs(off) > (pileUp ? kPileUpSpans : kStrayRowSpans) * extent)) continue;
       if (++stray > kStrayRowsNamed) continue;
@@ -618,8 +628,8 @@ std::string StrayRowFault(const CExperiment& e) {
       named.push_back(plat::CFormat("scan %d (%s): its row at radius %.4f cm, %g%s, stands %.4g from the course of "
                                     "the rows around it (%.4g), where the scan's rows in the fit window run over "
                                     "%.3g and its noise is %.2g",
-                                    k, file, r[i], a[i], unit, std::fabs(off), course[static_cast<std::size_t>(j)],
-                                    *highest - *lowest, noise));
+                                    k, file, r[i], a[i], unit, std::fabs(off), course[static_cast<std::size_t>(i)],
+                                    range, noise));
     }
   }
   if (named.empty()) return {};

@@ -6,6 +6,7 @@
 
 #include "evalfixture.h"
 #include "fitting/paramvector.h"
+#include "platform/sys/clocale.h"
 
 namespace {
 
@@ -196,31 +197,33 @@ TEST_F(DataChecks, AStrayRowIsNamedWhereverItLies) {
 
 namespace {
 
-// The other kinds count every point that enters the chi-square: a DLS correlation with all but as
-// many lags excluded as values are floated cannot determine them, refused naming its points and
-// the values; one lag more runs, as does the whole correlation.
+// The other kinds count every point that enters the chi-square: a DLS experiment of two
+// correlations with all but so few lags kept (the exclusion mask applies to both) that they are
+// no more than the values floated cannot determine them, refused naming its points and the
+// values; one lag more each runs, as do the whole correlations.
 TEST_F(DataChecks, ACorrelationWithNoMorePointsThanFloatedValuesIsRefused) {
-  auto x = Load(SEDVELOCITY, {1}, 60, 6.0f, 0.02f);
+  auto x = Load(SEDVELOCITY, {1, 2}, 60, 6.0f, 0.02f);
   x->ExperimentType = DLS;
   x->DataType = AUTOCORRELATIONFCT;
-  for (int i = 1; i <= x->NDAT[1]; ++i) x->ppRData[1][i] = -1.0f + 0.05f * i;
+  for (int k = 1; k <= x->NFILES; ++k)
+    for (int i = 1; i <= x->NDAT[k]; ++i) x->ppRData[k][i] = -1.0f + 0.05f * i;
   Slot(*x, 1);
   CheckXpTypes();
   piVarySed[1] = piVaryDiffCoeff[1] = 1;
   const std::vector<int> entries = EntriesPerExperiment();
   const int fitted = entries[0] + entries[1];
-  ASSERT_GE(fitted, 1);
+  ASSERT_GE(fitted, 2);
   EXPECT_EQ(WhyNotEvaluable(*x), "");
   std::vector<int> mask(static_cast<std::size_t>(x->NDAT[1]) + 1, 0);
   x->piMaskExcludedIsothermDataPoints = mask.data();
-  for (int kept : {fitted, fitted + 1}) {
+  for (int kept : {fitted / 2, fitted / 2 + 1}) {
     SCOPED_TRACE(kept);
     for (int i = 1; i <= x->NDAT[1]; ++i) mask[static_cast<std::size_t>(i)] = i <= kept ? 1 : 0;
     x->nNumberExcludedIsothermDataPoints = x->NDAT[1] - kept;
     const std::string why = WhyNotEvaluable(*x);
-    if (kept == fitted)
+    if (2 * kept <= fitted)
       EXPECT_NE(why.find(plat::CFormat("experiment #1: its %d data points are no more than the %d values fitted to them",
-                                       kept, fitted)),
+                                       2 * kept, fitted)),
                 std::string::npos) << why;
     else
       EXPECT_EQ(why, "");
