@@ -12,6 +12,11 @@ namespace {
 
 class DataChecks : public EvalTest {
  protected:
+  // A test that floats s and D leaves them held, whatever its checks found.
+  void TearDown() override {
+    piVarySed[1] = piVaryDiffCoeff[1] = 0;
+    EvalTest::TearDown();
+  }
   // Six interference scans of 150 rows from 6.0 to 6.894 cm (meniscus 5.95, bottom 6.944), a
   // boundary of 0 to 1 fringe moving out from scan to scan with white noise of `noise`, fit window
   // 6.005 to 6.889 cm, TI and RI noise fitted, one species solved linearly: the example's cell.
@@ -96,7 +101,6 @@ TEST_F(DataChecks, FloatedValuesCountAgainstTheWindowsPoints) {
   x->blocalFitTimeIndepNoise = x->blocalFitRINoise = false;
   x->blocalAutoVaryBaseline = true;
   EXPECT_EQ(StoredSedimentationFault(*x), "");
-  piVarySed[1] = piVaryDiffCoeff[1] = 0;
 }
 
 // A meniscus and bottom that make a column longer than any cell's (a meniscus of 5.01 cm over
@@ -230,7 +234,6 @@ TEST_F(DataChecks, ACorrelationWithNoMorePointsThanFloatedValuesIsRefused) {
   }
   x->piMaskExcludedIsothermDataPoints = nullptr;
   x->nNumberExcludedIsothermDataPoints = 0;
-  piVarySed[1] = piVaryDiffCoeff[1] = 0;
 }
 
 }  // namespace
