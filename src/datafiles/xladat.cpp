@@ -221,7 +221,8 @@ std::vector<Row> ReadRows(datafiles::TokenStream& ts, int nrows, int nvalues, fl
   double groupFirstR = 0.0;
   int groupCount = 0;
   Row lastRead{};
-  int repeated = 0;
+  int repeated = 0, spikes = 0;
+  constexpr int kSpikesNamed = 3;
   for (int read = 0; read < nrows; ++read) {
     double v[64] = {0};
     int want = nvalues < 64 ? nvalues : 64;
@@ -281,6 +282,16 @@ std::vector<Row> ReadRows(datafiles::TokenStream& ts, int nrows, int nvalues, fl
       // steep stretch of the data (a boundary, the pile-up at the bottom) and stay.
       if (std::fabs(a2 - a1) > TMPSPIKE && std::fabs(a3 - a2) > TMPSPIKE &&
           (a2 - a1) * (a3 - a2) < 0.0) {
+        // Said at its line: a dropped row is one point fewer in every fit of the scan.
+        if (++spikes <= kSpikesNamed) {
+          char buf[400];
+          std::snprintf(buf, sizeof buf,
+                        "the row at radius %.4f cm, %s %g, jumps %.3g and %.3g from the rows beside it (%g and %g), "
+                        "more than the spike limit %g: dropped as a spike (Loading Options, Don't Load Spikes)",
+                        slots[k - 2].r, signal, a2, std::fabs(a2 - a1), std::fabs(a3 - a2), a1, a3,
+                        static_cast<double>(TMPSPIKE));
+          WarnFile(slots[k - 2].line, buf);
+        }
         slots[k - 2] = slots[k - 1];
         slots.pop_back();
       }
@@ -288,6 +299,9 @@ std::vector<Row> ReadRows(datafiles::TokenStream& ts, int nrows, int nvalues, fl
   }
   if (repeated > 1)
     WarnFile(0, std::to_string(repeated) + " rows repeat the row before them: each taken once");
+  if (spikes > kSpikesNamed)
+    WarnFile(0, std::to_string(spikes) + " rows were dropped as spikes (" + std::to_string(kSpikesNamed) +
+                    " named above): Loading Options, Don't Load Spikes keeps them when unticked");
   return slots;
 }
 

@@ -24,8 +24,10 @@ std::string WhyNotEvaluable(const CExperiment& e);
 // A solvent or cell value of a sedimentation experiment (v-bar, density, viscosity, meniscus,
 // bottom, temperature) that its dialog would refuse, or else a loading concentration of it
 // outside 0 to 10 M (StoredLoadingFaults), or else a meniscus or bottom more than 1 cm from the
-// nearest radius of its scans (no cell holds those data), named with the experiment's number;
-// "" when there is none.
+// nearest radius of its scans or a column longer than any cell's (no cell holds those data), or
+// else a fit window whose points are no more than the values fitted to them, or else rows that
+// stand far from the course of their scans, named with the experiment's number; "" when there is
+// none.
 std::string StoredSedimentationFault(const CExperiment& e);
 // A loading concentration the current interacting model runs e from, in uM, named as its prompt
 // names it: the total of a component ("total ca"), or, at sedimentation equilibrium without

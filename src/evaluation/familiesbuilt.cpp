@@ -15,6 +15,7 @@
 #include "experiments/xpfile.h"
 #include "experiments/xpshell.h"
 #include "experiments/xperimnt.h"
+#include "fitting/paramvector.h"
 #include "models/cmodels.h"
 #include "kit/physdomain.h"
 #include "kit/winutil.h"
@@ -371,15 +372,40 @@ namespace {
 // leaves most of the column unseen and belongs to no cell that holds those data (a meniscus of 1
 // cm on data from 6 cm solved a loading of 2872 without a word).
 constexpr double kMaxCellBeyondData = 1.0;
+// The longest solution column, meniscus to bottom, a cell holds (cm), with some room over the
+// 1.6 cm above: a meniscus of 5.01 cm over data from 6 cm to a bottom of 6.944 cm is no cell (it
+// ran to a reduced chi-square of 493.5 without a word).
+constexpr double kMaxCellColumn = 1.7;
+// How far (cm) the meniscus may lie below the data's first radius. A cell's scans start at its
+// meniscus or before it (the optics record the whole column and the air above); a meniscus half
+// a centimetre, a third of the longest column, short of the first radius leaves that much of the
+// column unscanned and is no meniscus of these data (5.25 cm on data from 6.0 cm ran to 493.4 in
+// place of 228.44, a column a cell holds).
+constexpr double kMaxMeniscusBelowData = 0.5;
 
-// Why the meniscus or bottom of e lies far from the radii of its scans, "" when neither does (or
-// e holds no radial scans, or they are not yet set).
-std::string CellFarFromDataFault(const CExperiment& e) {
+bool IsRadialScanSet(const CExperiment& e) {
   const int t = e.ExperimentType;
-  if ((t != SEDVELOCITY && t != SEDEQUILIBRIUM && t != MULTISEDEQ) || !IsAUCData(e.DataType) || !e.ppRData ||
-      !e.NDAT)
-    return {};
-  double first = HUGE_VAL, last = -HUGE_VAL;
+  return (t == SEDVELOCITY || t == SEDEQUILIBRIUM || t == MULTISEDEQ) && IsAUCData(e.DataType) && e.ppRData &&
+         e.NDAT;
+}
+
+// The radii a run fits, as it sets them: from the fit window's left end but not before 0.005 cm
+// past the meniscus, to its right end (the bottom when the window has none).
+struct RadialWindow {
+  double lo, hi;
+};
+RadialWindow FittedRadii(const CExperiment& e) {
+  double lo = e.FitLeftLim;
+  if (e.Meniscus > 0 && (e.Meniscus + 0.005f > e.FitLeftLim || (e.Bottom > 0 && e.FitLeftLim > e.Bottom)))
+    lo = e.Meniscus + 0.005f;
+  const double hi = e.FitRightLim > 0 ? e.FitRightLim : e.Bottom > 0 ? e.Bottom : HUGE_VAL;
+  return {lo, hi};
+}
+
+// The first and last radius of e's scans (first > last when there is none).
+void DataRadii(const CExperiment& e, double& first, double& last) {
+  first = HUGE_VAL;
+  last = -HUGE_VAL;
   for (int k = 1; k <= e.NFILES; ++k)
     if (e.ppRData[k])
       for (int i = 1; i <= e.NDAT[k]; ++i)
@@ -387,6 +413,14 @@ std::string CellFarFromDataFault(const CExperiment& e) {
           first = std::min(first, static_cast<double>(e.ppRData[k][i]));
           last = std::max(last, static_cast<double>(e.ppRData[k][i]));
         }
+}
+
+// Why the meniscus or bottom of e lies far from the radii of its scans, "" when neither does (or
+// e holds no radial scans, or they are not yet set).
+std::string CellFarFromDataFault(const CExperiment& e) {
+  if (!IsRadialScanSet(e)) return {};
+  double first, last;
+  DataRadii(e, first, last);
   if (!(first <= last)) return {};
   // Named as the experiment's dialog labels them ("meniscus (cm)").
   const int id = XPDialogTemplateId(e);
@@ -411,6 +445,16 @@ std::string CellFarFromDataFault(const CExperiment& e) {
                          "leaves between them: set the bottom of these data",
                          label(470, "bottom").c_str(), bottom, std::fabs(bottom - last),
                          bottom > last ? "beyond" : "below", last, kMaxCellBeyondData);
+  if (meniscus > 0 && bottom > meniscus && bottom - meniscus > kMaxCellColumn)
+    return plat::CFormat("%s %g and %s %g make a solution column of %.3g cm, longer than the %g cm of any cell, "
+                         "over data that run from %g to %g cm: set the meniscus and bottom of these data",
+                         label(469, "meniscus").c_str(), meniscus, label(470, "bottom").c_str(), bottom,
+                         bottom - meniscus, kMaxCellColumn, first, last);
+  if (meniscus > 0 && first - meniscus > kMaxMeniscusBelowData)
+    return plat::CFormat("%s %g lies %.3g cm below the data's first radius (%g cm), more than the %g cm a cell's "
+                         "scans start past its meniscus: set the meniscus of these data, which run from %g to %g cm",
+                         label(469, "meniscus").c_str(), meniscus, first - meniscus, first, kMaxMeniscusBelowData,
+                         first, last);
   // The same for a fit window that holds no radius of the data inside the cell.
   const double lo = std::max(static_cast<double>(e.FitLeftLim), meniscus);
   const double hi = e.FitRightLim > 0 ? e.FitRightLim : bottom > 0 ? bottom : HUGE_VAL;
@@ -425,52 +469,175 @@ std::string CellFarFromDataFault(const CExperiment& e) {
   return {};
 }
 
-// How far a single row of a scan in the fit window must stand from both rows beside it, in spans
-// of the scan's other rows there, to be a stray row. A steep boundary climbs from one neighbour
-// to the other, and noise stays within the span; one row at -10000 fringes in a scan of 0 to 1
-// fringe took a reduced chi-square of 2e9 without a word (at +10000 every loading came out 0).
-constexpr double kStrayRowSpans = 10.0;
+std::string Plural(int n, const char* one, const char* many) {
+  return plat::CFormat("%d %s", n, n == 1 ? one : many);
+}
 
-// The first row of a radial scan that stands alone far from its neighbours inside the fit
-// window, named with its scan, file, radius and value; "" when none does.
-std::string StrayRowFault(const CExperiment& e) {
-  const int t = e.ExperimentType;
-  if ((t != SEDVELOCITY && t != SEDEQUILIBRIUM && t != MULTISEDEQ) || !IsAUCData(e.DataType) || !e.ppRData ||
-      !e.ppAData || !e.NDAT)
+// Why e's data cannot determine the values fitted to them: the points its fit window holds are
+// no more than the values that depend on them (its own floated values, the noise offsets of its
+// radii and scans, its baseline, the loadings solved in it, and its share of the floated values
+// all experiments hold); "" when they are more, or e holds no data to count.
+std::string TooFewPointsFault(const CExperiment& e) {
+  // Only an experiment of the analysis is fitted; the tools evaluate models on experiments of
+  // their own (a point of a concentration plane), which fit nothing.
+  const int slot = e.iExperimentNumber;
+  if (!e.NDAT || e.NFILES < 1 || !ppAllExperiments || slot < 1 || slot > iMaxExp || ppAllExperiments[slot] != &e)
     return {};
-  const double lo = std::max(static_cast<double>(e.FitLeftLim), static_cast<double>(e.Meniscus));
-  const double hi = e.FitRightLim > 0 ? e.FitRightLim : e.Bottom > 0 ? e.Bottom : HUGE_VAL;
+  const bool radial = IsRadialScanSet(e);
+  int points = 0, mostRows = 0, scans = 0;
+  RadialWindow w{0, 0};
+  if (radial) {
+    w = FittedRadii(e);
+    for (int k = 1; k <= e.NFILES; ++k) {
+      int rows = 0;
+      for (int i = 1; e.ppRData[k] && i <= e.NDAT[k]; ++i)
+        if (e.ppRData[k][i] >= w.lo && e.ppRData[k][i] <= w.hi) ++rows;
+      points += rows;
+      mostRows = std::max(mostRows, rows);
+      if (rows > 0) ++scans;
+    }
+  } else {
+    for (int k = 1; k <= e.NFILES; ++k)
+      for (int i = 1; i <= e.NDAT[k]; ++i)
+        if (e.PointCounts(k, i)) ++points;
+  }
+  if (points == 0 && !radial) return {};
+  // What depends on these points alone, and the share of the values every experiment holds.
+  std::vector<std::string> what;
+  double fitted = 0;
+  auto add = [&](int n, const std::string& text) {
+    if (n <= 0) return;
+    fitted += n;
+    what.push_back(text);
+  };
+  if (radial) {
+    if (e.blocalFitTimeIndepNoise) add(mostRows, Plural(mostRows, "noise offset of a radius", "noise offsets of radii"));
+    if (e.blocalFitRINoise) add(e.NFILES, Plural(e.NFILES, "noise offset of a scan", "noise offsets of scans"));
+    if (!e.blocalFitTimeIndepNoise && e.blocalAutoVaryBaseline) add(1, "a baseline");
+    if (bNonInteract && bAutoVaryConc && !bSimForDistribution && piComponentExist) {
+      int species = 0;
+      for (int i = 1; i <= 4; ++i) species += piComponentExist[i] ? 1 : 0;
+      add(species, Plural(species, "loading", "loadings"));
+    }
+  }
+  const std::vector<int> entries = EntriesPerExperiment();
+  const int n = e.iExperimentNumber;
+  if (n >= 1 && n < static_cast<int>(entries.size()))
+    add(entries[static_cast<std::size_t>(n)], Plural(entries[static_cast<std::size_t>(n)], "floated value of its own",
+                                                    "floated values of its own"));
+  int active = 0;
+  for (int x = 1; ppAllExperiments && x <= iMaxExp; ++x)
+    if (ppAllExperiments[x] && ppAllExperiments[x]->bIsActive) ++active;
+  if (!entries.empty() && entries[0] > 0) {
+    const double share = static_cast<double>(entries[0]) / std::max(active, 1);
+    fitted += share;
+    what.push_back(plat::CFormat("%.3g of the %d floated values shared by %d experiment%s", share, entries[0],
+                                 std::max(active, 1), active > 1 ? "s" : ""));
+  }
+  std::string list;
+  for (std::size_t i = 0; i < what.size(); ++i) list += (i ? ", " : "") + what[i];
+  if (points > fitted) return {};
+  if (!radial)
+    return plat::CFormat("its %d data %s no more than the %.3g values fitted to them (%s), which %s cannot "
+                         "determine: float fewer values or add data",
+                         points, points == 1 ? "point is" : "points are", fitted, list.c_str(),
+                         points == 1 ? "it" : "they");
+  double first, last;
+  DataRadii(e, first, last);
+  return plat::CFormat("its fit window, radii %.4g to %.4g cm (meniscus %g cm), holds %d point%s (at most %d in a "
+                       "scan) of data that run from %g to %g cm: no more than the %.3g values fitted to them (%s), "
+                       "which they cannot determine: set the meniscus and the fit window so that the window holds "
+                       "the data",
+                       w.lo, std::min(w.hi, last), static_cast<double>(e.Meniscus), points, points == 1 ? "" : "s",
+                       mostRows, first, last, fitted, list.c_str());
+}
+
+// How far a row of a radial scan must stand from the course of its scan to be a stray row, in
+// the scan's own extent: the extent of its course (a running median over 7 rows, which one or
+// two stray rows among them cannot move) or its noise (from the median of the absolute
+// differences of neighbouring rows, which the few stray rows cannot widen), whichever is larger.
+// A steep boundary, a fringe jump or a bubble's dip follow the course or stay within its extent;
+// one row at -10000 fringes in a scan of 0 to 1 fringe took a reduced chi-square of 2e9 without a
+// word, and two such rows beside each other or a scan of zeros escaped a check that measured
+// each row against its two neighbours and the span of all rows.
+constexpr double kStrayRowSpans = 10.0;
+// Material piles up at the bottom: rows within this distance of it (cm) may rise above the
+// course by ten times as much before they are called stray.
+constexpr double kPileUpZone = 0.1;
+constexpr double kPileUpSpans = 100.0;
+// The least extent of a scan (fringes, OD; counts are never so flat): a scan of zeros has none.
+constexpr double kLeastExtent = 0.01;
+constexpr int kCourseRows = 7;
+constexpr int kStrayRowsNamed = 4;
+
+double MedianOf(std::vector<double> v) {
+  if (v.empty()) return 0;
+  const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+  std::nth_element(v.begin(), mid, v.end());
+  return *mid;
+}
+
+// The rows of the radial scans of e inside the fit window that stand far from the course of
+// their scans, each named with its scan, file, radius and value; "" when none does.
+std::string StrayRowFault(const CExperiment& e) {
+  if (!IsRadialScanSet(e) || !e.ppAData) return {};
+  const RadialWindow win = FittedRadii(e);
   const char* unit = e.DataType == INTERFERENCE ? " fringes" : e.DataType == ABSORBANCE ? " OD" : "";
-  std::vector<double> v;
+  std::vector<std::string> named;
+  int stray = 0;
+  std::vector<double> course, diff, part;
   for (int k = 1; k <= e.NFILES; ++k) {
     const float *r = e.ppRData[k], *a = e.ppAData[k];
     const int n = e.NDAT[k];
     if (!r || !a || n < 5) continue;
-    v.clear();
+    int first = 0, last = -1;
     for (int i = 1; i <= n; ++i)
-      if (r[i] >= lo && r[i] <= hi) v.push_back(a[i]);
-    if (v.size() < 5) continue;
-    // The span of the rows without the most extreme at either end (a stray row among them).
-    const std::size_t cut = std::max<std::size_t>(1, v.size() / 100);
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(cut), v.end());
-    const double low = v[cut];
-    std::nth_element(v.begin(), v.end() - 1 - static_cast<std::ptrdiff_t>(cut), v.end());
-    const double high = v[v.size() - 1 - cut];
-    double span = high - low;
-    if (!(span > 0)) span = std::max(std::fabs(low), std::fabs(high));
-    if (!(span > 0)) continue;
-    for (int i = 2; i < n; ++i) {
-      if (r[i] < lo || r[i] > hi) continue;
-      const double d1 = a[i] - a[i - 1], d2 = a[i] - a[i + 1];
-      if (d1 * d2 <= 0 || std::min(std::fabs(d1), std::fabs(d2)) <= kStrayRowSpans * span) continue;
+      if (r[i] >= win.lo && r[i] <= win.hi) {
+        if (first == 0) first = i;
+        last = i;
+      }
+    if (last - first + 1 < 5) continue;  // too few rows to tell a course (the count of points says so)
+    // The course along the whole scan, so that a row at the window's edge is measured among
+    // rows on both sides of it (a boundary cut by the window's edge is no stray row).
+    const int span = std::min(kCourseRows, n % 2 ? n : n - 1);
+    course.assign(static_cast<std::size_t>(n) + 1, 0.0);
+    for (int i = 1; i <= n; ++i) {
+      const int from = std::clamp(i - span / 2, 1, n - span + 1);
+      part.assign(a + from, a + from + span);
+      course[static_cast<std::size_t>(i)] = MedianOf(part);
+    }
+    diff.clear();
+    for (int i = first + 1; i <= last; ++i) diff.push_back(static_cast<double>(a[i]) - a[i - 1]);
+    const double mid = MedianOf(diff);
+    for (double& d : diff) d = std::fabs(d - mid);
+    // The noise of one row: 1.4826 MADs make a standard deviation, of a difference of two rows.
+    const double noise = 1.4826 * MedianOf(diff) / std::sqrt(2.0);
+    // The course's range over the window and the rows its medians reach beyond it.
+    const auto from = course.begin() + std::max(1, first - span / 2);
+    const auto to = course.begin() + std::min(n, last + span / 2) + 1;
+    const auto [lowest, highest] = std::minmax_element(from, to);
+    const double range = *highest - *lowest;
+    const double extent = std::max({range, 5 * noise, kLeastExtent});
+    for (int i = first; i <= last; ++i) {
+      if (r[i] < win.lo || r[i] > win.hi) continue;
+      const double off = a[i] - course[static_cast<std::size_t>(i)];
+      const bool pileUp = e.Bottom > 0 && r[i] >= e.Bottom - kPileUpZone && off > 0;
+      if (!(std::fabs(off) > (pileUp ? kPileUpSpans : kStrayRowSpans) * extent)) continue;
+      if (++stray > kStrayRowsNamed) continue;
       const char* file = e.ppDataFileNames && e.ppDataFileNames[k] ? e.ppDataFileNames[k] : "";
-      return plat::CFormat("scan %d (%s): its row at radius %.4f cm, %g%s, stands %.3g and %.3g from the rows beside "
-                           "it (%g and %g), where the scan's other rows in the fit window span %.3g: a stray row "
-                           "(remove it from the file, or keep it out of the fit window)",
-                           k, file, r[i], a[i], unit, std::fabs(d1), std::fabs(d2), a[i - 1], a[i + 1], span);
+      named.push_back(plat::CFormat("scan %d (%s): its row at radius %.4f cm, %g%s, stands %.4g from the course of "
+                                    "the rows around it (%.4g), where the scan's rows in the fit window run over "
+                                    "%.3g and its noise is %.2g",
+                                    k, file, r[i], a[i], unit, std::fabs(off), course[static_cast<std::size_t>(i)],
+                                    range, noise));
     }
   }
-  return {};
+  if (named.empty()) return {};
+  std::string text;
+  for (const std::string& n : named) text += (text.empty() ? "" : "; ") + n;
+  if (stray > kStrayRowsNamed) text += plat::CFormat("; and %d more such rows", stray - kStrayRowsNamed);
+  return text + (stray == 1 ? ": a stray row (remove it from the file, or keep it out of the fit window)"
+                            : ": stray rows (remove them from the files, or keep them out of the fit window)");
 }
 
 }  // namespace
@@ -480,6 +647,8 @@ std::string StoredSedimentationFault(const CExperiment& e) {
   if (faults.empty()) faults = StoredLoadingFaults(e);
   if (faults.empty())
     if (std::string far = CellFarFromDataFault(e); !far.empty()) faults.push_back(far);
+  if (faults.empty() && IsRadialScanSet(e))
+    if (std::string few = TooFewPointsFault(e); !few.empty()) faults.push_back(few);
   if (faults.empty())
     if (std::string stray = StrayRowFault(e); !stray.empty()) faults.push_back(stray);
   return faults.empty() ? std::string() : Numbered("experiment #%d: ", e.iExperimentNumber) + faults.front();
@@ -505,10 +674,10 @@ std::string QuenchFactorsFault(const CExperiment& e) {
 
 }  // namespace
 
-std::string WhyNotEvaluable(const CExperiment& e) {
-  const std::string stored = StoredSedimentationFault(e);
-  if (!stored.empty()) return stored;
-  if (std::string quench = QuenchFactorsFault(e); !quench.empty()) return quench;
+namespace {
+
+// Why the current model has no calculator for e, "" when it has.
+std::string NoCalculatorFor(const CExperiment& e) {
   const ModelFamily f = CurrentModelFamily();
   const int n = e.iExperimentNumber;
   if (f == ModelFamily::NonInteracting) {
@@ -533,6 +702,20 @@ std::string WhyNotEvaluable(const CExperiment& e) {
   if (e.ExperimentType == SEDVELOCITY && f != ModelFamily::VelBoundSlope && !IsAUCData(e.DataType))
     return Numbered("no AUC data in sedimentation velocity experiment #%d", n);
   return std::string();
+}
+
+}  // namespace
+
+std::string WhyNotEvaluable(const CExperiment& e) {
+  const std::string stored = StoredSedimentationFault(e);
+  if (!stored.empty()) return stored;
+  if (std::string quench = QuenchFactorsFault(e); !quench.empty()) return quench;
+  if (std::string none = NoCalculatorFor(e); !none.empty()) return none;
+  // The radial scan sets' points were counted with their cell; the other kinds' here.
+  if (!IsRadialScanSet(e))
+    if (std::string few = TooFewPointsFault(e); !few.empty())
+      return Numbered("experiment #%d: ", e.iExperimentNumber) + few;
+  return {};
 }
 
 std::vector<std::string> UnevaluableExperiments() {

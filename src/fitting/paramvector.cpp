@@ -474,6 +474,15 @@ std::vector<std::string> ParameterLabels() {
   return out;
 }
 
+std::vector<int> EntriesPerExperiment() {
+  std::vector<int> out(static_cast<std::size_t>(iMaxExp > 0 ? iMaxExp + 1 : 1), 0);
+  Walk([&](const Row&, const Ctx& c, int) {
+    const std::size_t slot = c.e && c.xp >= 1 && c.xp < static_cast<int>(out.size()) ? c.xp : 0;
+    ++out[slot];
+  });
+  return out;
+}
+
 namespace {
 
 ParameterRange RangeOfRow(const Row& r, const Ctx& c) {

@@ -47,6 +47,9 @@ void FreeParameterStore();
 int ParameterStoreSize();
 // The labels of the entries of the current state, in vector order.
 std::vector<std::string> ParameterLabels();
+// How many entries of the current state belong to each experiment: [xp] those of the active
+// experiment in slot xp, [0] the global ones (shared by every experiment).
+std::vector<int> EntriesPerExperiment();
 
 // The values an entry can physically take: its row's physical domain (molar masses and D
 // above 0, concentrations 0 or more, fractions within 0..1, f/f0 1 or more; enthalpies, log K,

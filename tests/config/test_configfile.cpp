@@ -669,8 +669,12 @@ TEST_F(Config, TheSpeciesLoadingStartChangesNothingTheLinearSolveReturns) {
 
 // A meniscus or bottom in its range (1 to 20 cm) but far from the radii of the data, or a meniscus
 // past them: the run leaves the experiment out naming the value and the data's nearest radius (a meniscus of 1 cm
-// on data from 6 cm solved a loading of 2872, chi-square 490, without a word). The example's
-// own (5.95 cm) and one just below the data run as before.
+// on data from 6 cm solved a loading of 2872, chi-square 490, without a word). A meniscus of
+// 5.01 cm, under 1 cm before the data but making a column of 1.93 cm to the bottom (no cell's),
+// ran to 493.5 without a word, and one of 5.25 cm (a column a cell holds, but 0.75 cm short of
+// the data, which a cell's scans never start so far past) to 493.4; one at 6.880 cm, the data ending at 6.894, left one row of each
+// scan, fitted to a chi-square of 0 with a ZERO MODEL box: both are refused before the run. The
+// example's own (5.95 cm) and one 0.2 cm below the data run as before.
 TEST_F(Config, AMeniscusOrBottomFarFromTheDataIsSaidAtTheRun) {
   ASSERT_TRUE(sourcetree::ExampleIsThere());
   ASSERT_TALVORN_PROGRAM();
@@ -695,7 +699,20 @@ TEST_F(Config, AMeniscusOrBottomFarFromTheDataIsSaidAtTheRun) {
   EXPECT_NE(out.find("experiment #1: meniscus (cm) 6.9 lies at or beyond the data's last radius (6.894 cm): no radius "
                      "of the data, which run from 6 to 6.894 cm, lies in the solution column"),
             std::string::npos) << out;
-  for (const char* meniscus : {"5.950000", "5.100000"}) {
+  EXPECT_EQ(run("(Meniscus)", "5.010000", out), "glob red chisq: none (no experiment evaluated)");
+  EXPECT_NE(out.find("experiment #1: meniscus (cm) 5.01 and bottom (cm) 6.944 make a solution column of 1.93 cm, "
+                     "longer than the 1.7 cm of any cell, over data that run from 6 to 6.894 cm"),
+            std::string::npos) << out;
+  EXPECT_EQ(run("(Meniscus)", "5.250000", out), "glob red chisq: none (no experiment evaluated)");
+  EXPECT_NE(out.find("experiment #1: meniscus (cm) 5.25 lies 0.75 cm below the data's first radius (6 cm), more than "
+                     "the 0.5 cm a cell's scans start past its meniscus"),
+            std::string::npos) << out;
+  EXPECT_EQ(run("(Meniscus)", "6.880000", out), "glob red chisq: none (no experiment evaluated)");
+  EXPECT_NE(out.find("experiment #1: its fit window, radii 6.885 to 6.889 cm (meniscus 6.88 cm), holds 12 points (at "
+                     "most 1 in a scan) of data that run from 6 to 6.894 cm"),
+            std::string::npos) << out;
+  EXPECT_EQ(out.find("ZERO MODEL"), std::string::npos) << out;
+  for (const char* meniscus : {"5.950000", "5.800000"}) {
     SCOPED_TRACE(meniscus);
     const std::string chisq = run("(Meniscus)", meniscus, out);
     EXPECT_EQ(out.find("cannot evaluate"), std::string::npos) << out;
@@ -1275,28 +1292,43 @@ TEST_F(Config, ARowOutsideTheFitWindowChangesNoRun) {
 
 // One stray row inside the fit window of a scan of 0 to 1 fringe, at -10000 fringes (taken: a
 // reduced chi-square of 2.05e9, no word) or at +10000 (every loading 0, "no species describes
-// its data"): the run leaves the experiment out naming the scan, its file, the radius and the
-// value. The twin: the example's own scans, their boundaries climbing steeply over a few rows,
-// run as the example (every other run of the example here).
+// its data"); the first or last row of the window at 9000 fringes (fitted to 1.66e9, the box
+// blaming the model); two adjacent rows at 100 fringes (3.5e5 in place of 228.44): the run
+// leaves the experiment out naming each row with its scan, file, radius and value. The twin:
+// the example's own scans, their boundaries climbing steeply over a few rows, run as the example
+// (every other run of the example here).
 TEST_F(Config, AStrayRowInsideTheFitWindowIsNamedBeforeTheRun) {
   ASSERT_TRUE(sourcetree::ExampleIsThere());
   ASSERT_TALVORN_PROGRAM();
-  for (const char* value : {"-10000", "10000"}) {
-    SCOPED_TRACE(value);
+  struct Case {
+    const char* file;
+    std::vector<std::pair<int, std::string>> lines;  // line of the file, its new row
+    std::vector<std::string> named;
+  };
+  const std::vector<Case> cases = {
+      {"ts106.ip1", {{100, "6.5820  -10000"}}, {"scan 6 (ts106.ip1): its row at radius 6.5820 cm, -10000 fringes, stands "}},
+      {"ts106.ip1", {{100, "6.5820  10000"}}, {"scan 6 (ts106.ip1): its row at radius 6.5820 cm, 10000 fringes, stands "}},
+      {"ts101.ip1", {{4, "6.0060  9000"}}, {"scan 1 (ts101.ip1): its row at radius 6.0060 cm, 9000 fringes"}},
+      {"ts112.ip1", {{151, "6.8880  9000"}}, {"scan 12 (ts112.ip1): its row at radius 6.8880 cm, 9000 fringes"}},
+      {"ts104.ip1",
+       {{100, "6.5820  100"}, {101, "6.5880  100"}},
+       {"scan 4 (ts104.ip1): its row at radius 6.5820 cm, 100 fringes", "its row at radius 6.5880 cm, 100 fringes"}},
+  };
+  int runs = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named.front());
     std::string out;
     const std::string chisq = ResultLine(
-        RunEditedExample(dir_ + "stray" + value + "/",
-                         [value](const std::string& ex) {
-                           ReplaceLine(ex + "_xp1.xp/ts106.ip1", 100, std::string("   6.5820  ") + value + " ");
+        RunEditedExample(dir_ + "stray" + std::to_string(++runs) + "/",
+                         [&c](const std::string& ex) {
+                           for (const auto& [line, row] : c.lines) ReplaceLine(ex + "_xp1.xp/" + c.file, line, "   " + row + " ");
                          },
                          "dialog 306\ncommand 213\n", out),
         "glob red chisq");
     EXPECT_EQ(chisq, "glob red chisq: none (no experiment evaluated)");
-    EXPECT_NE(out.find(std::string("experiment #1: scan 6 (ts106.ip1): its row at radius 6.5820 cm, ") + value +
-                       " fringes, stands "),
-              std::string::npos)
-        << out;
-    EXPECT_NE(out.find("a stray row"), std::string::npos) << out;
+    EXPECT_NE(out.find("experiment #1: " + c.named.front()), std::string::npos) << out;
+    for (const std::string& n : c.named) EXPECT_NE(out.find(n), std::string::npos) << out;
+    EXPECT_NE(out.find(c.lines.size() == 1 ? ": a stray row" : ": stray rows"), std::string::npos) << out;
     EXPECT_EQ(out.find("ZERO MODEL"), std::string::npos) << out;
   }
 }

@@ -200,6 +200,21 @@ TEST_F(ScanFileTest, SpikeFilter) {
   ASSERT_EQ(L.ok, 1);
   ASSERT_EQ(L.n, 5);
   EXPECT_FLOAT_EQ(L.r[3], 6.4f);  // the spike at 6.3 is gone, 6.4 moved into its place
+  // A dropped row is said at its line with its radius and value, above or below the rows beside it.
+  EXPECT_NE(FileWarningsText().find("line 6: the row at radius 6.3000 cm, signal (absorbance) 1.5, jumps 1 and 1 "
+                                    "from the rows beside it (0.5 and 0.5), more than the spike limit 0.4: dropped"),
+            std::string::npos) << FileWarningsText();
+  for (const char* od : {"-2", "3"}) {
+    ASSERT_EQ(Read(head + "6.0 0.5 0\n6.1 0.5 0\n6.2 0.5 0\n6.3 " + od + " 0\n6.4 0.5 0\n", false).n, 4);
+    EXPECT_NE(FileWarningsText().find(std::string("the row at radius 6.3000 cm, signal (absorbance) ") + od),
+              std::string::npos) << FileWarningsText();
+  }
+  // Four spikes: three named, the fourth counted.
+  Loaded F = Read(head + "6.0 0.5 0\n6.1 0.5 0\n6.2 0.5 0\n6.3 2 0\n6.4 0.5 0\n6.5 2 0\n6.6 0.5 0\n6.7 2 0\n"
+                         "6.8 0.5 0\n6.9 2 0\n7.0 0.5 0\n", false);
+  EXPECT_EQ(F.n, 7);
+  EXPECT_NE(FileWarningsText().find("4 rows were dropped as spikes (3 named above)"), std::string::npos)
+      << FileWarningsText();
   bDontLoadSpikes = false;
   EXPECT_EQ(Read(head + body, false).n, 6);
   bDontLoadSpikes = true;
@@ -218,6 +233,7 @@ TEST_F(ScanFileTest, SpikeFilter) {
                          "6.6 2.4 0\n", false);
   ASSERT_EQ(S.n, 7);
   EXPECT_FLOAT_EQ(S.a[4], 1.6f);
+  EXPECT_EQ(FileWarningsText(), "");
   // Interference scans have no spike filter.
   Loaded P = Read("c\nP 1 20 40000 3000 4e10 660 1\n6.0 0.5\n6.1 0.5\n6.2 0.5\n6.3 3.5\n"
                   "6.4 0.5\n");
