@@ -1,0 +1,229 @@
+// A settings or parameter dialog shows the values in use, so that OK pressed with nothing typed
+// changes nothing. Whole program in script mode: for an analysis of each kind that has settings
+// (velocity fitted, a distribution model, sedimentation equilibrium, a titration, spectroscopy),
+// every command of the command table runs once; where its first question is a dialog, every
+// dialog it opens is answered OK untouched (a later yes-or-no question No, a prompt its
+// suggestion), and the analysis and the settings files on disk must be as they were.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/kindfiles.h"
+#include "experiments/xpcollection.h"
+#include "fields/examplesweep.h"
+#include "platform/script/commands.h"
+#include "resources/commandids.h"
+#include "shell/analysiskeeper.h"
+#include "shell/zeziwindow.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using plat::headless::Answer;
+using plat::headless::Event;
+
+// Commands not run: they end the program or change its mode (Exit, the other menu mode), or
+// take the window to a test or a help page.
+const std::set<int> kNotRun = {CM_EXXIT, CM_GMMA, CM_TEST, CM_HELPINDEX, CM_HOWHELP, CM_PRINT, CM_PAGESETUP};
+
+// Commands whose first dialog asks for the work to do: OK starts it (a fit, a generation, a
+// model switch, a load), so a change after it is the command's purpose.
+const std::set<int> kDialogStartsWork = {};
+
+enum class Kind { Velocity, Distribution, Equilibrium, Titration, Spectroscopy };
+
+class UntouchedDialogs : public ExampleSweepTest {
+ protected:
+  void TearDown() override {
+    hb().setResponder(nullptr);
+    runner_.reset();
+    ExampleSweepTest::TearDown();
+  }
+
+  // A program of its own with the analysis of `kind` loaded.
+  void Start(Kind kind) {
+    FreshWithExample();
+    hb().setAutoAcknowledge(true);
+    std::string titration;
+    if (kind == Kind::Equilibrium) {
+      CutToThreeScans();
+      const std::string xp = dir_ + "example/xp1.xp";
+      std::ifstream in(xp);
+      std::stringstream text;
+      text << in.rdbuf();
+      std::string t = text.str();
+      in.close();
+      t.replace(0, t.find('\n'), "3 (ExperimentType:  SEDEQUILIBRIUM)");
+      std::ofstream(xp) << t;
+    }
+    if (kind == Kind::Titration) titration = kindfiles::WriteITC(dir_);
+    if (kind == Kind::Spectroscopy) titration = kindfiles::WriteSpectroscopy(dir_);
+    // While the analysis is set up: files asked for are the titration and its experiment file,
+    // the syringe concentration 200 uM, every other question its suggestion.
+    hb().setResponder([titration](Answer::Kind k, const Event& q) -> std::optional<Answer> {
+      Answer a;
+      a.kind = k;
+      if (k == Answer::Kind::MessageBox) {
+        const unsigned t = q.style & plat::MB_TYPEMASK;
+        a.button = t == plat::MB_YESNO || t == plat::MB_YESNOCANCEL ? plat::IDYES : plat::IDOK;
+      }
+      if (k == Answer::Kind::Input)
+        a.texts = {q.text.find("syringe concentration") != std::string::npos ? "200"
+                   : q.answer.empty()                                         ? "1"
+                                                                              : q.answer};
+      if (k == Answer::Kind::Dialog) a.buttons = {plat::IDOK};
+      if (k == Answer::Kind::OpenFile) a.texts = {titration};
+      if (k == Answer::Kind::SaveFile) a.texts = {titration + ".xp"};
+      return a;
+    });
+    const bool example = kind == Kind::Velocity || kind == Kind::Distribution || kind == Kind::Equilibrium;
+    runner_ = std::make_unique<plat::script::Runner>(
+        hb(), example ? std::vector<std::string>{dir_ + "example/twospecies.talvorn"} : std::vector<std::string>{});
+    Line("seed 1");
+    Line("picture \"" + dir_ + "start.svg\"");  // the program starts
+    switch (kind) {
+      case Kind::Velocity: Line("command 215"); break;
+      case Kind::Distribution: Line("command 520"), Line("command 213"); break;
+      case Kind::Equilibrium: Line("command 213"); break;
+      case Kind::Titration: Line("command 267"), Line("command 905"), Line("command 213"); break;
+      case Kind::Spectroscopy: Line("command 267"), Line("command 176"), Line("command 213"); break;
+    }
+  }
+  bool Line(const std::string& line, std::string* why = nullptr) {
+    std::vector<plat::script::Token> t;
+    std::string error;
+    bool ok = plat::script::Tokenize(line, t, error);
+    try {
+      ok = ok && runner_->Execute(t, error);
+    } catch (const plat::headless::UnexpectedQuestion& q) {
+      ok = false;
+      error = q.what();
+    }
+    if (why) *why = error;
+    else EXPECT_TRUE(ok) << line << ": " << error;
+    return ok;
+  }
+  ZEZIWindow* Window() { return static_cast<ZEZIWindow*>(hb().window().Content()); }
+  // The settings files in the program folder, by name.
+  std::map<std::string, std::string> SettingsFiles() const {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir_))
+      if (e.is_regular_file() && e.path().extension() == ".ini") {
+        std::ifstream in(e.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        files[e.path().filename().string()] = text.str();
+      }
+    return files;
+  }
+  void PutFilesBack(const std::map<std::string, std::string>& files) {
+    for (const auto& e : fs::directory_iterator(dir_))
+      if (e.is_regular_file() && e.path().extension() == ".ini" && !files.count(e.path().filename().string()))
+        fs::remove(e.path());
+    for (const auto& [name, text] : files) std::ofstream(dir_ + name) << text;
+  }
+
+  // Runs every command of the table; returns what an untouched OK changed, one paragraph per
+  // command, and the dialogs opened into `opened`.
+  std::string Sweep(std::set<std::string>& opened, std::set<int>& commands) {
+    std::string faults;
+    for (const CommandInfo& c : CommandInfos()) {
+      if (kNotRun.count(c.id)) continue;
+      bool first = true, dialogFirst = false;
+      int lastDialog = 0, presses = 0;
+      std::string refused, dialogs;
+      hb().setResponder([&](Answer::Kind k, const Event& q) -> std::optional<Answer> {
+        Answer a;
+        a.kind = k;
+        const bool isFirst = first;
+        first = false;
+        if (k == Answer::Kind::Dialog) {
+          if (isFirst) dialogFirst = true;
+          const int id = std::atoi(q.text.c_str());
+          presses = id == lastDialog ? presses + 1 : 0;
+          lastDialog = id;
+          // A dialog still open after its untouched OK refused the values it showed.
+          if (presses > 0) {
+            refused += " " + q.text + " \"" + q.caption + "\"";
+            a.buttons = {plat::IDCANCEL};
+            return a;
+          }
+          dialogs += " " + q.text + " \"" + q.caption + "\"";
+          a.buttons = {plat::IDOK};
+          return a;
+        }
+        lastDialog = 0;
+        const unsigned t = q.style & plat::MB_TYPEMASK;
+        if (!dialogFirst) {
+          // Not a settings command: its first question is cancelled (or declined).
+          if (k == Answer::Kind::MessageBox)
+            a.button = t == plat::MB_YESNOCANCEL || t == plat::MB_OKCANCEL || t == plat::MB_RETRYCANCEL
+                           ? plat::IDCANCEL
+                       : t == plat::MB_YESNO ? plat::IDNO
+                                             : plat::IDOK;
+          if (k == Answer::Kind::Input) a.button = plat::IDCANCEL;
+          return a;
+        }
+        if (k == Answer::Kind::MessageBox) a.button = t == plat::MB_YESNO || t == plat::MB_YESNOCANCEL ? plat::IDNO : plat::IDOK;
+        if (k == Answer::Kind::Input) a.texts = {q.answer};
+        return a;
+      });
+      AnalysisKeeper kept(Window());
+      const auto before = AnalysisDigest(Window());
+      const auto files = SettingsFiles();
+      std::string why;
+      const bool ran = Line("command " + std::to_string(c.id), &why);
+      hb().setResponder(nullptr);
+      if (dialogFirst && !kDialogStartsWork.count(c.id)) {
+        commands.insert(c.id);
+        opened.insert(dialogs);
+        std::string changed = AnalysisDifferences(before, AnalysisDigest(Window()));
+        const auto now = SettingsFiles();
+        for (const auto& [name, text] : now)
+          if (!files.count(name) || files.at(name) != text) changed += "settings file " + name + " written\n";
+        if (!ran) changed += "ended with: " + why + "\n";
+        if (!refused.empty()) changed += "refused its own values untouched:" + refused + "\n";
+        if (!changed.empty())
+          faults += std::to_string(c.id) + " " + CommandLabel(c.id) + " (dialogs" + dialogs + "):\n" + changed + "\n";
+      }
+      kept.PutBack();
+      PutFilesBack(files);
+    }
+    return faults;
+  }
+
+  std::unique_ptr<plat::script::Runner> runner_;
+};
+
+TEST_F(UntouchedDialogs, WholeProgramEverySettingsDialogOKedUntouchedChangesNothing) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  const struct {
+    const char* name;
+    Kind kind;
+  } kinds[] = {{"velocity fitted", Kind::Velocity},
+               {"distribution", Kind::Distribution},
+               {"equilibrium", Kind::Equilibrium},
+               {"titration", Kind::Titration},
+               {"spectroscopy", Kind::Spectroscopy}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.name);
+    Start(k.kind);
+    std::set<std::string> opened;
+    std::set<int> commands;
+    const std::string faults = Sweep(opened, commands);
+    std::string list;
+    for (int c : commands) list += " " + std::to_string(c);
+    std::fprintf(stderr, "%s: %zu commands with dialogs:%s\n", k.name, commands.size(), list.c_str());
+    for (const std::string& d : opened) std::fprintf(stderr, "  %s\n", d.c_str());
+    EXPECT_EQ(faults, "");
+  }
+}
+
+}  // namespace
