@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -35,7 +36,8 @@ const std::set<int> kNotRun = {CM_EXXIT, CM_GMMA, CM_TEST, CM_HELPINDEX, CM_HOWH
 
 // Commands whose first dialog asks for the work to do: OK starts it (a fit, a generation, a
 // model switch, a load), so a change after it is the command's purpose.
-const std::set<int> kDialogStartsWork = {};
+// Read default global parameters from file reads them and shows them in the model's dialog.
+const std::set<int> kDialogStartsWork = {CM_READDEFAULTGLOBALPARAMS};
 
 enum class Kind { Velocity, Distribution, Equilibrium, Titration, Spectroscopy };
 
@@ -132,8 +134,9 @@ class UntouchedDialogs : public ExampleSweepTest {
 
   // Runs every command of the table; returns what an untouched OK changed, one paragraph per
   // command, and the dialogs opened into `opened`.
-  std::string Sweep(std::set<std::string>& opened, std::set<int>& commands) {
+  std::string Sweep(Kind kind, std::set<std::string>& opened, std::set<int>& commands) {
     std::string faults;
+    const int experiments = GetNExpAllocated();
     for (const CommandInfo& c : CommandInfos()) {
       if (kNotRun.count(c.id)) continue;
       bool first = true, dialogFirst = false;
@@ -175,7 +178,8 @@ class UntouchedDialogs : public ExampleSweepTest {
         if (k == Answer::Kind::Input) a.texts = {q.answer};
         return a;
       });
-      AnalysisKeeper kept(Window());
+      std::optional<AnalysisKeeper> kept;
+      kept.emplace(Window());
       const auto before = AnalysisDigest(Window());
       const auto files = SettingsFiles();
       std::string why;
@@ -193,8 +197,12 @@ class UntouchedDialogs : public ExampleSweepTest {
         if (!changed.empty())
           faults += std::to_string(c.id) + " " + CommandLabel(c.id) + " (dialogs" + dialogs + "):\n" + changed + "\n";
       }
-      kept.PutBack();
+      // A command that removed or added an experiment (no put-back brings one back) leaves a
+      // program of its own for the commands after it.
+      const bool lost = !kept->PutBack().empty() || GetNExpAllocated() != experiments;
+      kept.reset();
       PutFilesBack(files);
+      if (lost) Start(kind);
     }
     return faults;
   }
@@ -217,7 +225,7 @@ TEST_F(UntouchedDialogs, WholeProgramEverySettingsDialogOKedUntouchedChangesNoth
     Start(k.kind);
     std::set<std::string> opened;
     std::set<int> commands;
-    const std::string faults = Sweep(opened, commands);
+    const std::string faults = Sweep(k.kind, opened, commands);
     std::string list;
     for (int c : commands) list += " " + std::to_string(c);
     std::fprintf(stderr, "%s: %zu commands with dialogs:%s\n", k.name, commands.size(), list.c_str());
