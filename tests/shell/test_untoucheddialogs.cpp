@@ -14,10 +14,12 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/kindfiles.h"
 #include "experiments/xpcollection.h"
+#include "experiments/xperimnt.h"
 #include "fields/examplesweep.h"
 #include "platform/script/commands.h"
 #include "resources/commandids.h"
@@ -231,6 +233,73 @@ TEST_F(UntouchedDialogs, WholeProgramEverySettingsDialogOKedUntouchedChangesNoth
     std::fprintf(stderr, "%s: %zu commands with dialogs:%s\n", k.name, commands.size(), list.c_str());
     for (const std::string& d : opened) std::fprintf(stderr, "  %s\n", d.c_str());
     EXPECT_EQ(faults, "");
+  }
+}
+
+// A field the experiment's kind neither stores nor uses is not offered: a spectroscopy or
+// anisotropy titration's dialog has no meniscus to type into (its file has no line for it),
+// and the script that types one is told so. The fields offered keep what was typed through a
+// save and a reopening: the titrations' temperature, the velocity experiment's meniscus.
+TEST_F(UntouchedDialogs, AFieldOfferedKeepsItsTypedValueThroughSaveAndReopen) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  const struct {
+    const char* name;
+    std::string (*write)(const std::string&);
+    int load;
+    std::vector<std::pair<int, std::string>> typed;
+    float CExperiment::*field;
+    float value;
+  } kinds[] = {
+      {"velocity: meniscus", nullptr, 0, {{469, "5.95"}}, &CExperiment::Meniscus, 5.95f},
+      {"spectroscopy: temperature", kindfiles::WriteSpectroscopy, 176, {{736, "25.5"}},
+       &CExperiment::fAverageTemperature, 25.5f},
+      {"anisotropy: temperature", kindfiles::WriteAnisotropy, 167, {{736, "25.5"}},
+       &CExperiment::fAverageTemperature, 25.5f},
+  };
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.name);
+    FreshWithExample();
+    hb().setAutoAcknowledge(true);
+    const std::string data = k.write ? k.write(dir_) : dir_ + "example/xp1.xp";
+    const std::string saved = dir_ + "saved.xp";
+    std::vector<std::pair<int, std::string>> fields;  // what the next experiment dialog is typed
+    std::string open = data, save = data + ".xp";  // the files the next file dialogs take
+    hb().setResponder([&](Answer::Kind kind, const Event& q) -> std::optional<Answer> {
+      Answer a;
+      a.kind = kind;
+      if (kind == Answer::Kind::Dialog) {
+        if (q.caption == "Experimental Parameters") a.fields = std::exchange(fields, {});
+        a.buttons = {plat::IDOK};
+      }
+      if (kind == Answer::Kind::MessageBox) a.button = (q.style & plat::MB_TYPEMASK) == plat::MB_YESNO ? plat::IDYES : plat::IDOK;
+      if (kind == Answer::Kind::Input) a.texts = {q.answer.empty() ? "1" : q.answer};
+      if (kind == Answer::Kind::OpenFile) a.texts = {open};
+      if (kind == Answer::Kind::SaveFile) a.texts = {save};
+      return a;
+    });
+    runner_ = std::make_unique<plat::script::Runner>(
+        hb(), k.write ? std::vector<std::string>{} : std::vector<std::string>{dir_ + "example/twospecies.talvorn"});
+    Line("picture \"" + dir_ + "start.svg\"");
+    if (k.write) {
+      Line("command " + std::to_string(k.load));
+      // The meniscus is no field of the titration's dialog.
+      fields = {{469, "1.5"}};
+      std::string why;
+      EXPECT_FALSE(Line("command 525", &why));
+      EXPECT_NE(why.find("has no control 469 shown and enabled"), std::string::npos) << why;
+      ASSERT_EQ(GetNExpAllocated(), 1);
+    }
+    // Typed and saved (Save Experiment opens the dialog first), then the file loaded again.
+    fields = k.typed;
+    open = save = saved;
+    Line("command 524");
+    ASSERT_TRUE(fs::exists(saved));
+    Line("command 523");
+    ASSERT_EQ(GetNExpAllocated(), 2);
+    EXPECT_EQ(ppAllExperiments[1]->*k.field, k.value);
+    EXPECT_EQ(ppAllExperiments[2]->*k.field, k.value);
+    hb().setResponder(nullptr);
+    runner_.reset();
   }
 }
 

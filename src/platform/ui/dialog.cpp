@@ -202,7 +202,9 @@ bool Dialog::Press(int id) {
 
 bool Dialog::ApplyField(int id, const std::string& value) {
   Control* c = GetControl(id);
-  if (!c) return false;
+  // A control the dialog hides or disables is not offered: nothing can be typed into it, as
+  // in the window.
+  if (!c || !c->visible || !c->enabled) return false;
   switch (c->kind) {
     case ControlKind::CheckBox:
     case ControlKind::RadioButton:
