@@ -261,7 +261,7 @@ TEST_F(UntouchedDialogs, AFieldOfferedKeepsItsTypedValueThroughSaveAndReopen) {
     FreshWithExample();
     hb().setAutoAcknowledge(true);
     const std::string data = k.write ? k.write(dir_) : dir_ + "example/xp1.xp";
-    const std::string saved = dir_ + "saved.xp";
+    const std::string saved = (k.write ? dir_ : dir_ + "example/") + "saved.xp";  // beside its data
     std::vector<std::pair<int, std::string>> fields;  // what the next experiment dialog is typed
     std::string open = data, save = data + ".xp";  // the files the next file dialogs take
     hb().setResponder([&](Answer::Kind kind, const Event& q) -> std::optional<Answer> {
@@ -294,10 +294,16 @@ TEST_F(UntouchedDialogs, AFieldOfferedKeepsItsTypedValueThroughSaveAndReopen) {
     open = save = saved;
     Line("command 524");
     ASSERT_TRUE(fs::exists(saved));
-    Line("command 523");
-    ASSERT_EQ(GetNExpAllocated(), 2);
+    ASSERT_EQ(GetNExpAllocated(), 1);
     EXPECT_EQ(ppAllExperiments[1]->*k.field, k.value);
-    EXPECT_EQ(ppAllExperiments[2]->*k.field, k.value);
+    // A program of its own reads the file.
+    runner_.reset();
+    RemoveAllData();
+    runner_ = std::make_unique<plat::script::Runner>(hb(), std::vector<std::string>{});
+    Line("picture \"" + dir_ + "again.svg\"");
+    Line("command 523");
+    ASSERT_EQ(GetNExpAllocated(), 1);
+    EXPECT_EQ(ppAllExperiments[1]->*k.field, k.value);
     hb().setResponder(nullptr);
     runner_.reset();
   }
