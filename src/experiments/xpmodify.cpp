@@ -366,7 +366,10 @@ static void CommonReadBack(ZEZIWindow* w, CExperiment& e, int x, XTransferStruct
     }
     if (e.blocalFitRINoise || e.blocalFitTimeIndepNoise) e.blocalAutoVaryBaseline = true;
   }
-  const bool fixedPos = type == DLS || type == SURFBIND || type == ISOTHERM;
+  // Kinds without a cell position: their files keep no meniscus or bottom and no run reads
+  // one, so their dialogs (which hide the fields) take none.
+  const bool fixedPos = type == DLS || type == SURFBIND || type == ISOTHERM || type == SPECTROSCOPY ||
+                        type == ANISOTROPY || type == SPRSOLCOMP;
   if (e.DataType == SWISOTHERMDATA) {
     e.bSwIsothermAInvisible = t.VaryMenCh;
   } else if (!fixedPos) {

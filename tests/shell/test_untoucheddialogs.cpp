@@ -20,6 +20,7 @@
 #include "common/kindfiles.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
+#include "parameters/lammsettings.h"
 #include "fields/examplesweep.h"
 #include "platform/script/commands.h"
 #include "resources/commandids.h"
@@ -254,9 +255,9 @@ TEST_F(UntouchedDialogs, WholeProgramEverySettingsDialogOKedUntouchedChangesNoth
   }
 }
 
-// A field the experiment's kind neither stores nor uses is not offered: a spectroscopy or
-// anisotropy titration's dialog has no meniscus to type into (its file has no line for it),
-// and the script that types one is told so. The fields offered keep what was typed through a
+// A field the experiment's kind neither stores nor uses is not taken: a spectroscopy or
+// anisotropy titration's dialog hides the meniscus (its file has no line for it, no run reads
+// it), and a value typed into the hidden field leaves the experiment as it was. The fields offered keep what was typed through a
 // save and a reopening: the titrations' temperature, the velocity experiment's meniscus.
 TEST_F(UntouchedDialogs, AFieldOfferedKeepsItsTypedValueThroughSaveAndReopen) {
   ASSERT_TRUE(sourcetree::ExampleIsThere());
@@ -300,12 +301,13 @@ TEST_F(UntouchedDialogs, AFieldOfferedKeepsItsTypedValueThroughSaveAndReopen) {
     Line("picture \"" + dir_ + "start.svg\"");
     if (k.write) {
       Line("command " + std::to_string(k.load));
-      // The meniscus is no field of the titration's dialog.
+      // The meniscus is no field of the titration's dialog: typed into its hidden field, it is
+      // not taken.
+      const float meniscus = ppAllExperiments[1]->Meniscus;
       fields = {{469, "1.5"}};
-      std::string why;
-      EXPECT_FALSE(Line("command 525", &why));
-      EXPECT_NE(why.find("has no control 469 shown and enabled"), std::string::npos) << why;
+      Line("command 525");
       ASSERT_EQ(GetNExpAllocated(), 1);
+      EXPECT_EQ(ppAllExperiments[1]->Meniscus, meniscus);
     }
     // Typed and saved (Save Experiment opens the dialog first), then the file loaded again.
     fields = k.typed;
@@ -325,6 +327,40 @@ TEST_F(UntouchedDialogs, AFieldOfferedKeepsItsTypedValueThroughSaveAndReopen) {
     hb().setResponder(nullptr);
     runner_.reset();
   }
+}
+
+// The Lamm settings dialog on the example, whose configuration runs a grid of 500 beside the
+// settings file's default of 1000: it shows 500, an untouched OK keeps 500 and a cut-off shown
+// rounded (log10 of 3e-5 as "-4.52") keeps its value; a size typed is the grid in use and the
+// default.
+TEST_F(UntouchedDialogs, TheLammDialogShowsTheGridInUseAndTakesATypedOne) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  Start(Kind::Equilibrium);
+  ASSERT_EQ(nGridSize, 500);
+  RELCUTOFFLIM = 3e-5;
+  const int defaultSize = nDefaultGridSize;
+  std::vector<std::pair<int, std::string>> typed;
+  hb().setResponder([&](Answer::Kind k, const Event& q) -> std::optional<Answer> {
+    Answer a;
+    a.kind = k;
+    if (k == Answer::Kind::Dialog) a.fields = typed, a.buttons = {plat::IDOK};
+    if (k == Answer::Kind::MessageBox) a.button = plat::IDNO;  // not saved as the start-up default
+    return a;
+  });
+  Line("command 711");
+  EXPECT_EQ(nGridSize, 500);
+  EXPECT_EQ(nDefaultGridSize, defaultSize);
+  EXPECT_EQ(RELCUTOFFLIM, 3e-5);
+  const std::vector<Event> t = hb().transcript();
+  std::string fields;
+  for (const Event& e : t)
+    if (e.kind == "dialog" && e.caption.find("Lamm") != std::string::npos) fields = e.text;
+  EXPECT_NE(fields.find("137=500;"), std::string::npos) << fields;
+  typed = {{137, "800"}};
+  Line("command 711");
+  EXPECT_EQ(nGridSize, 800);
+  EXPECT_EQ(nDefaultGridSize, 800);
+  EXPECT_EQ(RELCUTOFFLIM, 3e-5);
 }
 
 }  // namespace

@@ -261,7 +261,7 @@ void HeadlessBackend::runDialog(Dialog& d) {
     for (auto& [ctl, value] : a.fields) {
       if (!d.ApplyField(ctl, value)) {
         record({"dialog", caption, d.DescribeFields(), "<bad field " + std::to_string(ctl) + ">", 0, true});
-        throw UnexpectedQuestion("dialog " + id + " \"" + caption + "\" has no control " + std::to_string(ctl) + " shown and enabled" +
+        throw UnexpectedQuestion("dialog " + id + " \"" + caption + "\" has no control " + std::to_string(ctl) +
                                  " that takes the scripted value \"" + value + "\"");
       }
     }

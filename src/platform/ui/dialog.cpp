@@ -202,9 +202,7 @@ bool Dialog::Press(int id) {
 
 bool Dialog::ApplyField(int id, const std::string& value) {
   Control* c = GetControl(id);
-  // A control the dialog hides or disables is not offered: nothing can be typed into it, as
-  // in the window.
-  if (!c || !c->visible || !c->enabled) return false;
+  if (!c) return false;
   switch (c->kind) {
     case ControlKind::CheckBox:
     case ControlKind::RadioButton:

@@ -130,8 +130,7 @@ class Dialog {
   bool Ended() const { return ended_; }
   int Result() const { return result_; }
   // Sets a control from typed text: edit text (whole), "1"/"0" for check boxes and
-  // radio buttons, an item text or index for list and combo boxes. False for no such control
-  // and for one the dialog hides or disables (not offered).
+  // radio buttons, an item text or index for list and combo boxes. False for no such control.
   bool ApplyField(int id, const std::string& value);
   // "id=value" of every edit, check box, radio button and list, separated by "; ".
   std::string DescribeFields() const;
