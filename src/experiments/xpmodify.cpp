@@ -378,11 +378,18 @@ static void CommonReadBack(ZEZIWindow* w, CExperiment& e, int x, XTransferStruct
     if (type != SPECTROSCOPY && type != ANISOTROPY && type != ISOTHERM && type != SPRSOLCOMP)
       e.blocalAutoVaryBaseline = t.baselineCh;
     const bool noise = type == SEDVELOCITY || type == MULTISEDEQ || type == ELECTROPHORESIS;
-    e.blocalFitRINoise = noise && t.RINoiseCh;
-    e.blocalFitTimeIndepNoise = noise && t.TINoiseCh;
+    // A single-speed equilibrium shows its noise switches as its file set them but offers no
+    // change of them (they are disabled): they keep what the run uses.
+    if (type != SEDEQUILIBRIUM) {
+      e.blocalFitRINoise = noise && t.RINoiseCh;
+      e.blocalFitTimeIndepNoise = noise && t.TINoiseCh;
+    }
     if (e.blocalFitRINoise || e.blocalFitTimeIndepNoise) e.blocalAutoVaryBaseline = true;
   }
-  const bool fixedPos = type == DLS || type == SURFBIND || type == ISOTHERM;
+  // Kinds without a cell position: their files keep no meniscus or bottom and no run reads
+  // one, so their dialogs (which hide the fields) take none.
+  const bool fixedPos = type == DLS || type == SURFBIND || type == ISOTHERM || type == SPECTROSCOPY ||
+                        type == ANISOTROPY || type == SPRSOLCOMP;
   if (e.DataType == SWISOTHERMDATA) {
     e.bSwIsothermAInvisible = t.VaryMenCh;
   } else if (!fixedPos) {

@@ -47,15 +47,7 @@ int XpLinkNumber(const char* text);
 
 // A confirmed value: the stored one when the user left its text as filled (so that a value is
 // not cut to the precision it was shown with), else the typed number.
-struct XpReadBack {
-  const XTransferStruct& now;
-  const XTransferStruct& filled;
-  template <std::size_t N>
-  bool Touched(const char (&cur)[N]) const {
-    const char* was = reinterpret_cast<const char*>(&filled) +
-                      (reinterpret_cast<const char*>(&cur) - reinterpret_cast<const char*>(&now));
-    return std::strncmp(cur, was, N) != 0;
-  }
+struct XpReadBack : FilledRecord<XTransferStruct> {
   template <std::size_t N>
   float F(const char (&cur)[N], float stored) const {
     return Touched(cur) ? static_cast<float>(XpFieldNumber(cur)) : stored;

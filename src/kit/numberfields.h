@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -80,3 +81,19 @@ std::string HeldNumberText(const char* fmt, double shown, double held, double (*
 // Copies `text` into a field of `size` bytes; a number too long for it is written with as many
 // significant digits as fit, any other text is cut.
 void FitFieldText(char* dst, std::size_t size, const std::string& text);
+
+// A dialog's transfer record as it was filled and as OK returned it. A text the user left as
+// it was filled keeps the value held: a value shown rounded ("%.2f" of 0.123456) and confirmed
+// untouched is not cut to the digits it was shown with.
+template <class Record>
+struct FilledRecord {
+  const Record& now;
+  const Record& filled;
+  // Whether the text of field `cur` (a member of `now`) differs from its filled text.
+  template <std::size_t N>
+  bool Touched(const char (&cur)[N]) const {
+    const char* was = reinterpret_cast<const char*>(&filled) +
+                      (reinterpret_cast<const char*>(&cur) - reinterpret_cast<const char*>(&now));
+    return std::strncmp(cur, was, N) != 0;
+  }
+};

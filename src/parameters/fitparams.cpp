@@ -75,13 +75,15 @@ bool OwnsSpeciesFields() {
   return IsThreeComponentInteractingSystem() || bQuadABCD || bHetABC2Site_indep;
 }
 
-// Step 7. A field whose text is still what the shared fill wrote leaves its value exactly as
-// it was; a field that a branch or the user changed is taken.
+// Step 7. A field whose text is still what the shared fill wrote, or what the dialog showed
+// (a branch's own value in a borrowed field), leaves its value exactly as it was; a field the
+// user changed is taken.
 void SharedReadBack(const TTransferStruct& r, const FitParamsRun& run, bool oldMovingGrid) {
   bDontRefreshScreen = false;
   if (OwnsSpeciesFields()) return;
-  const TTransferStruct& was = run.sharedFilled;
-  auto changed = [&](const char* e) { return !ParamsEditUnchanged(r, was, e); };
+  auto changed = [&](const char* e) {
+    return !ParamsEditUnchanged(r, run.sharedFilled, e) && !ParamsEditUnchanged(r, run.filled, e);
+  };
   for (int n = 1; n <= 4; n++) {
     if (changed(kCEdit[n])) pfConcentration[n] = static_cast<float>(ParamsEditNumber(r, kCEdit[n]));
     if (changed(kDEdit[n])) pfDiffCoeff[n] = static_cast<float>(ParamsEditNumber(r, kDEdit[n]));

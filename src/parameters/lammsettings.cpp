@@ -460,7 +460,8 @@ int ZEZIWindow::GetLammEqParameters() {
   t.Eliminatebackdiff = bSettingsMayShutOffBackDiffusion;
   Format(t.BackdiffLimit, "%.2e", SettingsBackDiffusionLimit);
   t.AutoDynamicGrid = bAutoDynamicGridSize;
-  std::snprintf(t.DefaultGridsize, sizeof t.DefaultGridsize, "%d", nDefaultGridSize);
+  // The grid in use (a configuration may have set it apart from the preference's default).
+  std::snprintf(t.DefaultGridsize, sizeof t.DefaultGridsize, "%d", nGridSize);
   Format(t.GridSizePPS, "%.1f", fGridSizePPS);
   std::snprintf(t.GridSizeUpperLim, sizeof t.GridSizeUpperLim, "%d", nGridSizeUpperLimit);
   std::snprintf(t.GridSizeLowerLim, sizeof t.GridSizeLowerLim, "%d", nGridSizeLowerLimit);
@@ -492,23 +493,30 @@ int ZEZIWindow::GetLammEqParameters() {
   t.NewKinetix = bNewSedReactSimulation;
   t.SRFixDt = bSRFixedDt;
 
+  const LammTransferStruct filled = t;
   LammPBox box(&t);
   const int answer = box.Execute();
   if (answer != plat::IDOK) return answer;
 
-  RELCUTOFFLIM = std::pow(10.0, Num(t.InactivateGridTol));
-  SCHANGEMETHOD = static_cast<float>(Num(t.Schangemethod));
-  SCHANGEMETHODOPT = static_cast<float>(Num(t.SchangemethodOpt));
+  // A text left as it was filled keeps the value held (not the digits it was shown with).
+  const FilledRecord<LammTransferStruct> kept{t, filled};
+  auto num = [&kept](const char(&field)[20], double held) { return kept.Touched(field) ? Num(field) : held; };
+  if (kept.Touched(t.InactivateGridTol)) RELCUTOFFLIM = std::pow(10.0, Num(t.InactivateGridTol));
+  SCHANGEMETHOD = static_cast<float>(num(t.Schangemethod, SCHANGEMETHOD));
+  SCHANGEMETHODOPT = static_cast<float>(num(t.SchangemethodOpt, SCHANGEMETHODOPT));
   bWithLowLimCutOffIfPossible = t.AbandonLowGrid != 0;
   bSettingsMayShutOffBackDiffusion = t.Eliminatebackdiff != 0;
-  SettingsBackDiffusionLimit = Num(t.BackdiffLimit);
+  SettingsBackDiffusionLimit = num(t.BackdiffLimit, SettingsBackDiffusionLimit);
   bAutoDynamicGridSize = t.AutoDynamicGrid != 0;
-  nDefaultGridSize = ToInt(Num(t.DefaultGridsize));
-  nGridSize = nDefaultGridSize;
+  // A grid size typed is the default and the grid in use; left as shown, both stay.
+  if (kept.Touched(t.DefaultGridsize)) {
+    nDefaultGridSize = ToInt(Num(t.DefaultGridsize));
+    nGridSize = nDefaultGridSize;
+  }
   if (nGridSize != oldGrid && itervecalloc) ChangeNGrid(nGridSize);
-  nGridSizeUpperLimit = ToInt(Num(t.GridSizeUpperLim));
-  nGridSizeLowerLimit = ToInt(Num(t.GridSizeLowerLim));
-  fGridSizePPS = static_cast<float>(Num(t.GridSizePPS));
+  nGridSizeUpperLimit = ToInt(num(t.GridSizeUpperLim, nGridSizeUpperLimit));
+  nGridSizeLowerLimit = ToInt(num(t.GridSizeLowerLim, nGridSizeLowerLimit));
+  fGridSizePPS = static_cast<float>(num(t.GridSizePPS, fGridSizePPS));
   bTimesFromWWT = t.TimesFromWWT != 0;
   bRampOmega = t.Rampomega != 0;
   bTimesFromWWT = !bRampOmega;
@@ -520,17 +528,17 @@ int ZEZIWindow::GetLammEqParameters() {
   bMovingGrid = !bClaverieCN;
   if (bMovingGrid != oldMovingGrid && itervecalloc) RemoveIterationVectors();
   bAutoGridSed = t.MHAutoGridSed != 0;
-  GridSedCoeff = Num(t.MHGridSedCoeff);
+  GridSedCoeff = num(t.MHGridSedCoeff, GridSedCoeff);
   const std::string gridSedSaid = TakeGridSedSetting();
-  FITTOL = static_cast<float>(Num(t.GridTol) * 0.01);
-  if (Num(t.Maxdcc) != oldUserIncrease) SetMaxDcc(Num(t.Maxdcc));
+  if (kept.Touched(t.GridTol)) FITTOL = static_cast<float>(Num(t.GridTol) * 0.01);
+  if (num(t.Maxdcc, oldUserIncrease) != oldUserIncrease) SetMaxDcc(Num(t.Maxdcc));
   bCorrectAbsorbanceTimeRes = t.CorrAbsTimeRes != 0;
   bCorrectAbsorbanceRadialRes = t.CorrAbsRadiRes != 0;
-  fAbsorbanceScanVelocity = static_cast<float>(Num(t.AbsScanVel));
-  fAbsorbanceScanRadialResolution = static_cast<float>(Num(t.AbsRadiInt));
+  fAbsorbanceScanVelocity = static_cast<float>(num(t.AbsScanVel, fAbsorbanceScanVelocity));
+  fAbsorbanceScanRadialResolution = static_cast<float>(num(t.AbsRadiInt, fAbsorbanceScanRadialResolution));
   bExperimentalInitial = false;
-  SRMAXSED = Num(t.Sedperstep);
-  SRMAXREACT = Num(t.Reactperstep);
+  SRMAXSED = num(t.Sedperstep, SRMAXSED);
+  SRMAXREACT = num(t.Reactperstep, SRMAXREACT);
   SRLIMITRANGE = t.Controlrange != 0;
   SRCORRLEVEL = CLTakeCorrectionLevel(t.Correctionlevel, false).level;
   SRTESTING = t.Testingmode != 0;

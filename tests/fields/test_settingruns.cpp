@@ -76,7 +76,9 @@ std::string NonIdealRun(const std::string& lamm, const char* loading = "1") {
 // steps could never reach the scans). Beside them, the example's own settings run as before.
 TEST_F(SettingsProgram, TheNonIdealSpeciesRunsOnAGridItsBoundaryNeedsOrIsRefusedNamingTheSetting) {
   ASSERT_TRUE(sourcetree::ExampleIsThere());
-  std::string boxes = Run(NonIdealRun(Lamm("137=500")));
+  // The example's own grid of 500, which the dialog shows: confirmed, it changes nothing and
+  // asks nothing.
+  std::string boxes = Run(NonIdealRun("dialog 880 137=500\ncommand 711\n"));
   EXPECT_EQ(boxes, "");
   const double converged = CExperiment::globredchisq;
   EXPECT_GT(converged, 400);
