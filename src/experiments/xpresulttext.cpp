@@ -667,10 +667,13 @@ void CExperiment::BuildGlobalText(XpResultText& t, bool print) const {
   const bool current = GlobalRunResultsCurrent();
   // No evaluation of a fit since the last run or start: no optimizer state to show; none either
   // where the values are no longer the last run's.
-  if (!current)
+  // A run a key stopped summed no chi-square: its line says so until the next run.
+  if (nOptiItTot == 0 && !bInOptimization && RunStoppedByKey())
+    t.line[kNitLine] = kRunStoppedByKeyText;
+  else if (!current)
     t.line[kNitLine].clear();
   else if (nOptiItTot == 0 && !bInOptimization)
-    t.line[kNitLine] = RunStoppedByKey() ? kRunStoppedByKeyText : "";
+    t.line[kNitLine] = "";
   else if (bInSimplexConstr || bInMLOptimConstr)
     t.line[kNitLine] = XpFormat(bInMLOptimConstr ? "sim #%d, ML_ step #%d, step #%d   "
                                                  : "sim #%d, simplex_ #%d, step #%d   ",

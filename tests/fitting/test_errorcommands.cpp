@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <optional>
 #include <string>
 
 #include "evaluation/hydrodynamics.h"
@@ -805,9 +806,17 @@ TEST_F(ErrorAnalysisWeightCommands, RangeExaminationSuggestsRangesThatHoldTheLim
   hb().expectInput("please enter P", "1.05");
   const char* labels[3] = {nullptr, "D/M1", "s1"};
   const char* asked[3] = {"test min for ", "test max for ", "test step for "};
-  for (int q = 1; q <= 2; ++q)
-    for (const char* a : asked) hb().expectInputCancel(std::string(a) + labels[q]);
+  // Each test range is answered with its suggestion (a Cancel there ends the command).
+  hb().setResponder([](plat::headless::Answer::Kind kind,
+                       const plat::headless::Event& q) -> std::optional<plat::headless::Answer> {
+    if (kind != plat::headless::Answer::Kind::Input || q.text.rfind("test ", 0) != 0) return std::nullopt;
+    plat::headless::Answer a;
+    a.kind = kind;
+    a.texts = {q.answer};
+    return a;
+  });
   W().CmGMMAExamineRange();
+  hb().setResponder(nullptr);
   ASSERT_EQ(hb().pendingAnswers(), 0u);
   // The suggestions: min, max and step of each parameter.
   double sugg[3][3] = {};
@@ -815,7 +824,7 @@ TEST_F(ErrorAnalysisWeightCommands, RangeExaminationSuggestsRangesThatHoldTheLim
     for (int q = 1; q <= 2; ++q)
       for (int k = 0; k < 3; ++k)
         if (e.kind == "input" && e.text == std::string(asked[k]) + labels[q]) {
-          ASSERT_EQ(std::sscanf(e.answer.c_str(), "Cancel (suggested %lf)", &sugg[q][k]), 1) << e.answer;
+          ASSERT_EQ(std::sscanf(e.answer.c_str(), "%*s (suggested %lf)", &sugg[q][k]), 1) << e.answer;
         }
   std::ifstream file(ReportPath());
   const std::string report((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
