@@ -56,6 +56,8 @@ std::size_t StampGlobalDigest() {
   const ParamRow* rows = ParameterRows(&n);
   for (int i = 0; i < n; ++i) {
     const ParamRow& row = rows[i];
+    // The automatic floating of the loadings is a fit choice, as a fit flag is: no run reads it.
+    if (row.name && std::strcmp(row.name, "bAutoVaryConc") == 0) continue;
     h.Add(row.value, row.type == ParamType::Float    ? sizeof(float)
                      : row.type == ParamType::Double ? sizeof(double)
                      : row.type == ParamType::Int    ? sizeof(int)

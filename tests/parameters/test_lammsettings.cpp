@@ -266,6 +266,7 @@ TEST_F(LammSettings, DialogReadsBackTruncationIncreaseAndAlgorithm) {
   UserRelativeIncrease = 1.0;
   MinRelativeIncrease = 0.1;
   DesiredRelativeIncrease = 0.5;
+  const int grid = nGridSize, defaultGrid = nDefaultGridSize;
   hb().expectDialog("880", {{152, "-5"}, {872, "2"}, {142, "1"}, {147, "0.5"}});
   hb().expectMessageBox("LAMM EQUATION PARAMETERS", plat::IDYES);
   EXPECT_EQ(W().GetLammEqParameters(), plat::IDOK);
@@ -278,7 +279,9 @@ TEST_F(LammSettings, DialogReadsBackTruncationIncreaseAndAlgorithm) {
   EXPECT_TRUE(bMovingGrid);
   EXPECT_NEAR(FITTOL, 0.005f, 1e-7) << "the field shows the tolerance times 100";
   EXPECT_TRUE(Exists("talvornlammparams.ini")) << "Yes saves the settings";
-  EXPECT_EQ(nGridSize, nDefaultGridSize);
+  // The grid size field was left as shown: the size in use and the default stay.
+  EXPECT_EQ(nGridSize, grid);
+  EXPECT_EQ(nDefaultGridSize, defaultGrid);
 }
 
 TEST_F(LammSettings, UnchangedDialogAsksOnlyWithIntensityData) {
