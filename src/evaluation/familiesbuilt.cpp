@@ -477,6 +477,9 @@ std::string Plural(int n, const char* one, const char* many) {
 // no more than the values that depend on them (its own floated values, the noise offsets of its
 // radii and scans, its baseline, the loadings solved in it, and its share of the floated values
 // all experiments hold); "" when they are more, or e holds no data to count.
+// The fewest rows of a scan a fit window must hold where the scans hold at least twice as many.
+constexpr int kFewestWindowRows = 10;
+
 std::string TooFewPointsFault(const CExperiment& e) {
   // Only an experiment of the analysis is fitted; the tools evaluate models on experiments of
   // their own (a point of a concentration plane), which fit nothing.
@@ -536,6 +539,20 @@ std::string TooFewPointsFault(const CExperiment& e) {
   }
   std::string list;
   for (std::size_t i = 0; i < what.size(); ++i) list += (i ? ", " : "") + what[i];
+  if (radial && points > fitted) {
+    // A window that leaves a scan's data nearly out: a few rows of scans that hold many more
+    // fit their offsets and leave the profile undetermined, however the count of values falls.
+    int longest = 0;
+    for (int k = 1; k <= e.NFILES; ++k) longest = std::max(longest, e.NDAT[k]);
+    if (mostRows >= kFewestWindowRows || longest < 2 * kFewestWindowRows) return {};
+    double first, last;
+    DataRadii(e, first, last);
+    return plat::CFormat("its fit window, radii %.4g to %.4g cm (meniscus %g cm), holds at most %d row%s of a scan "
+                         "of data that run from %g to %g cm (%d rows): too few to determine the profile: set the "
+                         "meniscus and the fit window so that the window holds the data",
+                         w.lo, std::min(w.hi, last), static_cast<double>(e.Meniscus), mostRows,
+                         mostRows == 1 ? "" : "s", first, last, longest);
+  }
   if (points > fitted) return {};
   if (!radial)
     return plat::CFormat("its %d data %s no more than the %.3g values fitted to them (%s), which %s cannot "

@@ -102,6 +102,12 @@ namespace {
 // optimum: the report says so, and by how much. At the point the last fit ended, its ending
 // says it (the start-point note). "gradient significant, the optimum lies ... standard errors
 // away in <parameter>", or "" where the point is an optimum.
+// The share of the weighting noise's errors that the residuals bear out: the reduced
+// chi-square where it lies below 1 (a noise never set, or set far above the residuals, would
+// measure the step in errors the data do not have and hide it), else 1. Set where the matrix
+// is computed.
+double gResidualShare = 1.0;
+
 std::string CovGradientWords(int n) {
   double worst = 0.0;
   int which = 0;
@@ -109,7 +115,7 @@ std::string CovGradientWords(int n) {
     if (!(ppcovar[i][i] > 0.0)) continue;
     double step = 0.0;
     for (int k = 1; k <= n; k++) step += ppcovar[i][k] * pbeta[k];
-    const double errors = std::fabs(step) / std::sqrt(ppcovar[i][i]);
+    const double errors = std::fabs(step) / std::sqrt(ppcovar[i][i] * gResidualShare);
     if (!(errors <= worst)) worst = errors, which = i;
   }
   if (which == 0 || worst < kCovarianceConvergedErrors) return "";
@@ -333,6 +339,11 @@ bool MLCovarianceMatrixProblem(FitProblem& fp, ZEZIWindow* pWind, double** catch
   if (!interrupted) {
     mllambda = 0;
     mlmin(pWind, a, pia, n, &mlsosq, &mllambda);
+  }
+  {
+    const int dof = fp.NumPoints() - n;
+    const double reduced = dof > 0 ? mlsosq / dof : 1.0;
+    gResidualShare = reduced > 0.0 && reduced < 1.0 ? reduced : 1.0;
   }
   for (int j = 1; j <= n; j++) v[j] = static_cast<float>(a[j]);
   MLScaleParameters(v, n);

@@ -57,10 +57,13 @@ TEST_F(DataChecks, AWindowOfTooFewPointsForItsFittedValuesIsRefused) {
        "its fit window, radii 6.885 to 6.889 cm (meniscus 6.88 cm), holds 6 points (at most 1 in a scan) of data "
        "that run from 6 to 6.894 cm: no more than the "},
       {"window around one row", SEDVELOCITY, 5.95f, 6.497f, 6.499f, true, "holds 6 points (at most 1 in a scan)"},
-      {"window around two rows", SEDVELOCITY, 5.95f, 6.497f, 6.505f, true, ""},
+      {"window around two rows", SEDVELOCITY, 5.95f, 6.497f, 6.505f, true, "holds at most 2 rows of a scan"},
+      {"window of nine rows", SEDVELOCITY, 5.95f, 6.497f, 6.547f, true, "holds at most 9 rows of a scan"},
+      {"window of ten rows", SEDVELOCITY, 5.95f, 6.497f, 6.553f, true, ""},
       {"sedimentation equilibrium, one row", SEDEQUILIBRIUM, 5.95f, 6.497f, 6.499f, true, "holds 6 points"},
       {"the cell's window", SEDVELOCITY, 5.95f, 6.005f, 6.889f, true, ""},
-      {"two rows, no radial offsets", SEDVELOCITY, 5.95f, 6.497f, 6.505f, false, ""},
+      {"two rows, no radial offsets", SEDVELOCITY, 5.95f, 6.497f, 6.505f, false, "holds at most 2 rows of a scan"},
+      {"ten rows, no radial offsets", SEDVELOCITY, 5.95f, 6.497f, 6.553f, false, ""},
       {"meniscus 0.03 cm before the window", SEDVELOCITY, 5.975f, 6.005f, 6.889f, true, ""},
   };
   piVarySed[1] = piVaryDiffCoeff[1] = 0;
@@ -77,8 +80,9 @@ TEST_F(DataChecks, AWindowOfTooFewPointsForItsFittedValuesIsRefused) {
       EXPECT_EQ(fault, "");
     } else {
       EXPECT_NE(fault.find("experiment #1: its fit window"), std::string::npos) << fault;
-      EXPECT_NE(fault.find("(1 noise offset of a radius, 6 noise offsets of scans, 1 loading"), std::string::npos)
-          << fault;
+      if (std::string(c.said).find("holds 6 points") != std::string::npos)
+        EXPECT_NE(fault.find("(1 noise offset of a radius, 6 noise offsets of scans, 1 loading"), std::string::npos)
+            << fault;
       EXPECT_NE(fault.find(c.said), std::string::npos) << fault;
       EXPECT_NE(fault.find("of data that run from 6 to 6.894 cm"), std::string::npos) << fault;
     }
@@ -86,7 +90,7 @@ TEST_F(DataChecks, AWindowOfTooFewPointsForItsFittedValuesIsRefused) {
 }
 
 // A value floated for the experiment counts against its points: with s and D floated and no
-// other experiment, a window of two rows a scan without offsets (12 points for a baseline, a
+// other experiment, a window of ten rows a scan without offsets (60 points for a baseline, a
 // loading, s and D: 4) runs, and one of one row a scan with the offsets is refused naming them.
 TEST_F(DataChecks, FloatedValuesCountAgainstTheWindowsPoints) {
   auto x = Scans();
@@ -97,7 +101,7 @@ TEST_F(DataChecks, FloatedValuesCountAgainstTheWindowsPoints) {
   x->FitRightLim = 6.499f;
   const std::string fault = StoredSedimentationFault(*x);
   EXPECT_NE(fault.find(std::to_string(shared) + " floated values shared by 1 experiment"), std::string::npos) << fault;
-  x->FitRightLim = 6.505f;
+  x->FitRightLim = 6.553f;  // ten rows a scan
   x->blocalFitTimeIndepNoise = x->blocalFitRINoise = false;
   x->blocalAutoVaryBaseline = true;
   EXPECT_EQ(StoredSedimentationFault(*x), "");

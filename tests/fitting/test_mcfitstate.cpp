@@ -174,6 +174,16 @@ TEST_F(MonteCarloFitState, AStartAwayFromTheFitIsSaidAsTheCovarianceReportSaysIt
         << away << "\n" << report;
     EXPECT_EQ(pfSed[1], static_cast<float>(sBest + off * errS)) << "the held value stays";
   }
+  // A weighting noise a hundred times the data's scatter (a noise never set) measures the step in
+  // errors the residuals do not have: the start two of the residuals' errors off is still said.
+  const double noise = x->ExperimentalNoise;
+  x->ExperimentalNoise = 100 * noise;
+  pfSed[1] = static_cast<float>(sBest + 2 * errS);
+  W().CmSimulate();
+  const std::string overweighted = MonteCarlo(8);
+  EXPECT_NE(overweighted.find("the start point is not a converged fit (gradient significant"), std::string::npos)
+      << overweighted;
+  x->ExperimentalNoise = noise;
   pfSed[1] = sBest;
 }
 
