@@ -34,10 +34,10 @@ class StampHash {
   void Value(const T& v) {
     Add(&v, sizeof v);
   }
-  // Entries 0..n of a 1-based array.
+  // Entries 1..n of a 1-based array (its entry 0 is never written).
   template <class T>
   void Entries(const T* a, int n) {
-    if (a && n >= 0) Add(a, sizeof(T) * (static_cast<std::size_t>(n) + 1));
+    if (a && n > 0) Add(a + 1, sizeof(T) * static_cast<std::size_t>(n));
   }
   std::size_t Value() const { return static_cast<std::size_t>(h_); }
 
