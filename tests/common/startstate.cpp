@@ -21,6 +21,7 @@
 #include "multisignal/mwlstate.h"
 #include "parameters/modelstate.h"
 #include "parameters/modeltable.h"
+#include "tools/ebelplot.h"
 #include "parameters/ormodels.h"
 #include "platform/headless/headless.h"
 #include "platform/sys/files.h"
@@ -143,6 +144,9 @@ void ProgramStartState::PutBack() const {
   RemoveAllData();
   DeleteGroups();
   ResetConstraints();
+  // A figure a test opened takes the next test's clicks and keys.
+  delete pCEbelPlot;
+  pCEbelPlot = nullptr;
   // Only memory that is where it was and as large: an array freed since may hold something
   // else now.
   AnalysisRegions r;
