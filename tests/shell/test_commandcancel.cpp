@@ -313,8 +313,8 @@ TEST_F(CommandCancel, AnEquilibriumGeneratorSaysItSwitchedMassConservationOn) {
   ASSERT_TRUE(sourcetree::ExampleIsThere());
   Start(true);
   Command(267, {});
-  bSedEqMassConservation = false;  // the analysis fits without it
   Line("command 213");             // the curves shown are the model's
+  bSedEqMassConservation = false;  // the analysis fits without it
   std::filesystem::create_directories(dir_ + "gen");
   Answer save;
   save.kind = Answer::Kind::SaveFile;
