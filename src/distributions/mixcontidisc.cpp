@@ -28,6 +28,7 @@
 #include "legacysolvers/simsettings.h"
 #include "parameters/lammsettings.h"
 #include "parameters/modelstate.h"
+#include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
 #include "shell/settings.h"
 
