@@ -123,7 +123,8 @@ run_ci() {
 # the tests the pass runs, and the record checks that list: a test that started a thread and is
 # neither listed nor left to the plain pass below, or a listed test that started none, fails the
 # pass by name (scripts/test_files.py --thread-record). Left to the plain pass: the whole-program
-# fits and the reacting systems' fits and fit endings on worker threads (tests/fitting: their
+# fits and the whole-program Cancel tests (CommandCancel) and the reacting systems' fits and fit
+# endings on worker threads (tests/fitting: their
 # threads run the paths the listed tests cover, at many times the cost), the Qt window's tests
 # (tests/gui, Gui and the *Qt suites: this build has no Qt) and the sweeps of typed values
 # (tests/fields, run under the address sanitizer). Only the listed tests' sources (and their folders' helpers) are
@@ -131,7 +132,7 @@ run_ci() {
 thread_list=tests/thread-tests.txt
 thread_record="${TALVORN_THREAD_RECORD:-$root/build/thread-record.txt}"
 thread_folders_left='fields|gui'
-thread_left='WholeProgram|^Gui\.|Qt\.|^ReactingGlobalFit\.|^ReactingFitEndings\.|^SlowOffRateStarts\.|^FitEndings\.|^ErrorAnalysisProgram\.'
+thread_left='WholeProgram|^CommandCancel\.|^Gui\.|Qt\.|^ReactingGlobalFit\.|^ReactingFitEndings\.|^SlowOffRateStarts\.|^FitEndings\.|^ErrorAnalysisProgram\.'
 
 run_thread() {
   local folders=() names select sources targets=()
