@@ -9,12 +9,16 @@
 
 #include "config/ioconfig.h"
 #include "config/ioglobalpar.h"
+#include "datafiles/xladat.h"
 #include "distributions/distribstate.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
+#include "experiments/xpshell.h"
 #include "fitting/bounds.h"
+#include "fitting/errorsurfaceplot.h"
 #include "fitting/groups.h"
 #include "fitting/newoptimize.h"
+#include "kit/cwinplot.h"
 #include "kit/sounds.h"
 #include "kit/winutil.h"
 #include "legacysolvers/simalloc.h"
@@ -27,9 +31,16 @@
 #include "platform/sys/files.h"
 #include "shell/analysiskeeper.h"
 #include "shell/loadsave.h"
+#include "shell/mouse.h"
 #include "shell/settings.h"
 #include "shell/zeziwindow.h"
+#include "speciation/pspplot.h"
 #include "testseed.h"
+#include "tools/ppmovie.h"
+#include "tools/pppredict.h"
+#include "tools/xpconcplane.h"
+#include "tools/xpconcvol.h"
+#include "tools/xpgenerate.h"
 
 namespace {
 
@@ -94,12 +105,70 @@ void MultiSignalRegions(AnalysisRegions& r) {
   r.emplace_back(&TIMESTAMPTHRESHOLD, sizeof TIMESTAMPTHRESHOLD);
 }
 
+// The main window's view and pointer state: the zoom history's levels, the ranges and lines
+// selected, a marker line grabbed or dropped with its confirm buttons, a tentative limit, the
+// drag between link buttons, the menu's display switches and the tools' figures shown (their
+// memory is closed by CloseFigures first).
+void WindowRegions(AnalysisRegions& r) {
+  const auto add = [&r](auto& v) { r.emplace_back(static_cast<void*>(&v), sizeof v); };
+  add(PrevRangeIndex), add(SelectRange), add(bSelectLim), add(bSetMeniscus), add(bSetFitLeftLim), add(TempLim);
+  add(bAdHocPlotShown), add(bDontEraseAdHocPlot), add(bPaintData), add(bPaintResiduals), add(bNoScreenRedraw);
+  add(bShowConcLinkButtons), add(ConcLinkAClicked), add(ConcLinkBClicked), add(ConcLinkCClicked);
+  add(GrabPlotNumber), add(bGrabMeniscus), add(bGrabBottom), add(bGrabFitLeftLim), add(bGrabFitRightLim);
+  add(bGrabMinMeniscus), add(bGrabMaxMeniscus), add(bGrabMinBottom), add(bGrabMaxBottom), add(MeniscusRefpix);
+  add(BottomRefpix), add(FitLeftLimRefpix), add(FitRightLimRefpix), add(MinMeniscusRefpix), add(MaxMeniscusRefpix);
+  add(MinBottomRefpix), add(MaxBottomRefpix), add(bGrabLine), add(bGrabPixPrecision), add(bGrabLineWaitConfirm);
+  add(TempLimPixx), add(bMouseSlidingCaught), add(bMouseCapturedByConcLinkButton), add(bGrabAlongMeniscusLimits);
+  add(bGrabAlongBottomLimits), add(TentativeMinMeniscus), add(TentativeMaxMeniscus), add(bAltYesNoButton);
+  add(YesNoButtonPosX), add(YesNoButtonPosY), add(bCursorArrow), add(bSetBottom), add(bSetFitRightLim);
+  add(xmousepostext), add(iConcLinkAClickedX), add(iConcLinkAClickedY), add(iConcLinkBClickedX);
+  add(iConcLinkBClickedY), add(iConcLinkCClickedX), add(iConcLinkCClickedY), add(ConcLinkMouseOriginX);
+  add(ConcLinkMouseOriginY), add(ConcLinkMouseDestX), add(ConcLinkMouseDestY);
+  // The menu's toggles that no preference file holds.
+  add(bXPSimStandardParams), add(bDontLoadSpikes), add(bSaveFitTrajectory), add(bScaleColorTime);
+  // The figures' shown flags and cursors, and the error surface's external mode with its texts.
+  add(bShowPPPlot), add(bShowPPMovie), add(bPPCursor), add(bPPCursorI), add(bShowPSPPlot), add(bAllConcPlanesOn);
+  add(bESShowErrorSurfacePlot), add(bESCursor), add(bES_EXTERNAL), add(bESMinus1Black), add(bESMinus1Skip);
+  add(ESExt_Title), add(ESExt_XLabel), add(ESExt_YLabel), add(ESExt_SaveButtonString), add(ESExt_CopyButtonString);
+  add(ESExt_PLevelButtonString), add(ESExt_CancelButtonString), add(ESExt_RescaleButtonString);
+  // The generator's settings: files, the trajectory's length, the explorer's and loading
+  // choices, the titration plan.
+  add(iSIMTemplateXP), add(SimSavePath), add(SimConfigName), add(iSIMnpoints), add(bWithGraphicConcFinish);
+  add(bloadsimulatdata), add(ConcPlaneSimulateXPNumber), add(SimITCtype), add(SimITCsyringconc), add(SimITCcellconc);
+  add(SimITCInjVols), add(SimITCnInjections), add(SimITCtotinjfraction), add(SimITCmixcellratio);
+  add(SimITCmixcellratio2), add(SimITCmixsyringeratio);
+}
+
 void StartRegions(AnalysisRegions& r) {
   AnalysisGlobalRegions(r);
   AnalysisSolutionRegions(r);
   FlagRegions(r);
   SettingsRegions(r);
   MultiSignalRegions(r);
+  WindowRegions(r);
+}
+
+// Closes every figure of the tools a test left open, which would take the next test's clicks,
+// keys and paints: the generation under way with its template, the concentration explorers,
+// the B-v figure, the effective-particle calculator and its movie, the error surface, the
+// species population plot, the ad-hoc plot and the distribution plot. None is open at the start.
+void CloseFigures() {
+  if (pSIMParameterTemplateXP) FinishWithoutSimulations(nullptr);
+  EndPreparation(nullptr, true);  // nothing of a preparation left to put back later
+  delete pMainConcPlaneIsotherm;
+  pMainConcPlaneIsotherm = nullptr;
+  delete pMainConcVolumeIsotherm;
+  pMainConcVolumeIsotherm = nullptr;
+  delete pCEbelPlot;
+  pCEbelPlot = nullptr;
+  bShowPPMovie = false;  // the movie's end would redraw the calculator's plot
+  KillPPMovie(nullptr);
+  SetPPMovieClock(nullptr);
+  DeletePPPlot(nullptr, true);
+  CleanUpErrorSurfacePlot(nullptr, true);
+  DeletePSPPlot(nullptr);
+  ForgetAdHocPlot();
+  CleanUpMCDPlot();
 }
 
 // The names kept as strings: the configuration's and the data's folders and files, the paths
@@ -141,12 +210,10 @@ ProgramStartState::ProgramStartState() : kept_(std::make_unique<Kept>()) {
 ProgramStartState::~ProgramStartState() = default;
 
 void ProgramStartState::PutBack() const {
-  RemoveAllData();
+  CloseFigures();
+  RemoveAllData();  // with each experiment's concentration explorer
   DeleteGroups();
   ResetConstraints();
-  // A figure a test opened takes the next test's clicks and keys.
-  delete pCEbelPlot;
-  pCEbelPlot = nullptr;
   // Only memory that is where it was and as large: an array freed since may hold something
   // else now.
   AnalysisRegions r;
