@@ -33,6 +33,8 @@
 #include "shell/loadsave.h"
 #include "shell/mouse.h"
 #include "shell/settings.h"
+#include "shell/viewrange.h"
+#include "shell/windowcommands.h"
 #include "shell/zeziwindow.h"
 #include "speciation/pspplot.h"
 #include "testseed.h"
@@ -107,7 +109,7 @@ void MultiSignalRegions(AnalysisRegions& r) {
 
 // The main window's view and pointer state: the zoom history's levels, the ranges and lines
 // selected, a marker line grabbed or dropped with its confirm buttons, a tentative limit, the
-// drag between link buttons, the menu's display switches and the tools' figures shown (their
+// drag between link buttons, a right drag, the menu's display switches and the tools' figures shown (their
 // memory is closed by CloseFigures first).
 void WindowRegions(AnalysisRegions& r) {
   const auto add = [&r](auto& v) { r.emplace_back(static_cast<void*>(&v), sizeof v); };
@@ -124,6 +126,11 @@ void WindowRegions(AnalysisRegions& r) {
   add(xmousepostext), add(iConcLinkAClickedX), add(iConcLinkAClickedY), add(iConcLinkBClickedX);
   add(iConcLinkBClickedY), add(iConcLinkCClickedX), add(iConcLinkCClickedY), add(ConcLinkMouseOriginX);
   add(ConcLinkMouseOriginY), add(ConcLinkMouseDestX), add(ConcLinkMouseDestY);
+  // A right drag under way and what its rectangle will do: zoom, exclude an isotherm's points,
+  // integrate or rescale the distribution.
+  add(MouseDeterminedRanges), add(SelectDistRange), add(BeginPoint), add(EndPoint), add(PrevEndPoint);
+  add(Capturing), add(ExcludeIsothermDataPointsInXP), add(SymbolSize2d), add(bIntegrateDist), add(bRescaleDist);
+  add(bGetDistRange), add(bFilePathDropped), add(bSaveWhichOneIsNew);
   // The menu's toggles that no preference file holds.
   add(bXPSimStandardParams), add(bDontLoadSpikes), add(bSaveFitTrajectory), add(bScaleColorTime);
   // The figures' shown flags and cursors, and the error surface's external mode with its texts.
