@@ -109,8 +109,8 @@ void MultiSignalRegions(AnalysisRegions& r) {
 
 // The main window's view and pointer state: the zoom history's levels, the ranges and lines
 // selected, a marker line grabbed or dropped with its confirm buttons, a tentative limit, the
-// drag between link buttons, a right drag, the menu's display switches and the tools' figures shown (their
-// memory is closed by CloseFigures first).
+// drag between link buttons, a right drag, the menu's display switches, the tools' figures'
+// flags (their memory is closed by CloseFigures first) and the generator's settings.
 void WindowRegions(AnalysisRegions& r) {
   const auto add = [&r](auto& v) { r.emplace_back(static_cast<void*>(&v), sizeof v); };
   add(PrevRangeIndex), add(SelectRange), add(bSelectLim), add(bSetMeniscus), add(bSetFitLeftLim), add(TempLim);

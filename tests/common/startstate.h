@@ -4,8 +4,9 @@
 // bounds, the model flags, species, parameter rows, solver, fit and distribution settings, links
 // and float stores of the start (the analysis keeper's registry, shell/analysiskeeper.h), the
 // one-time warnings and flags of a running command, the paths and preferences, the panels'
-// layout, the last fit's record, the headless back end with no answers scripted, and the random
-// generators at the tests' seed.
+// layout, the main window's view and pointer state, the menu's toggles, the generator's
+// settings, no figure of the tools open, the last fit's record, the headless back end with no
+// answers scripted, and the random generators at the tests' seed.
 #pragma once
 
 #include <memory>
@@ -18,8 +19,9 @@ class ProgramStartState {
   ProgramStartState(const ProgramStartState&) = delete;
   ProgramStartState& operator=(const ProgramStartState&) = delete;
 
-  // Removes every experiment, the groups and the bounds, and puts the kept state back. Memory
-  // made anew since it was kept (an array allocated at another address or size) is left as it is.
+  // Closes the tools' figures, removes every experiment, the groups and the bounds, and puts
+  // the kept state back. Memory made anew since it was kept (an array allocated at another
+  // address or size) is left as it is.
   void PutBack() const;
 
  private:
