@@ -19,6 +19,7 @@
 #include "fitting/groups.h"
 #include "fitting/newoptimize.h"
 #include "kit/cwinplot.h"
+#include "kit/glide.h"
 #include "kit/sounds.h"
 #include "kit/winutil.h"
 #include "legacysolvers/simalloc.h"
@@ -131,6 +132,11 @@ void WindowRegions(AnalysisRegions& r) {
   add(MouseDeterminedRanges), add(SelectDistRange), add(BeginPoint), add(EndPoint), add(PrevEndPoint);
   add(Capturing), add(ExcludeIsothermDataPointsInXP), add(SymbolSize2d), add(bIntegrateDist), add(bRescaleDist);
   add(bGetDistRange), add(bFilePathDropped), add(bSaveWhichOneIsNew);
+  // The glide of a released line: its switch (set at the start: no glide), the samples and the
+  // velocity of the last drag, the constants of the trajectory.
+  add(bDontMoveMouse), add(bMouseunidirbounce), add(nMouseTimesRecorded), add(MouseTimes), add(MousePoints);
+  add(MouseVelocity), add(waitedfor), add(MouseDeceleration), add(MouseGravity), add(MouseBounceLoss);
+  add(MouseSlideUpdateDT);
   // The menu's toggles that no preference file holds.
   add(bXPSimStandardParams), add(bDontLoadSpikes), add(bSaveFitTrajectory), add(bScaleColorTime);
   // The figures' shown flags and cursors, and the error surface's external mode with its texts.
@@ -235,6 +241,7 @@ void ProgramStartState::PutBack() const {
   PutBackLastFitRecord(kept_->lastFit);
   SetGlobalDistRegularizationNote(kept_->regularizationNote);
   BKBINTERRUPT = false;
+  SetMouseClock(nullptr);  // a test's own clock of the glide's samples goes
   // No folder set over TALVORN_HOME's, as the main starts the tests.
   plat::SetProgramFolder("");
   plat::SetWorkFolder("");

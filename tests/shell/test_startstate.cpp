@@ -6,6 +6,7 @@
 #include "common/startstate.h"
 #include "fitting/errorsurfaceplot.h"
 #include "kit/cwinplot.h"
+#include "kit/glide.h"
 #include "shell/mouse.h"
 #include "shell/viewrange.h"
 #include "shell/zeziwindow.h"
@@ -49,9 +50,9 @@ TEST_F(StartState, FiguresPointerModesAndTogglesLeftByATestAreGoneForTheNext) {
   ASSERT_GT(zoomed, 1) << "a right drag across the data plot zooms it";
 
   // Left by a test: the main concentration plane shown over the whole window, the calculator's
-  // plot with its movie running (whose end would redraw the plot), the B-v figure, an error
-  // surface in an outside tool's mode, the isotherm point exclusion armed on experiment 1, a
-  // marker line held and "Use Simulation Defaults" off.
+  // plot with its movie running (whose end would redraw the plot), the B-v figure, the error
+  // surface left in an outside tool's mode, the isotherm point exclusion armed on experiment 1, a
+  // marker line held with its glide switched on and "Use Simulation Defaults" off.
   pMainConcPlaneIsotherm = new CXConcPlaneIsotherm;
   pMainConcPlaneIsotherm->pISOPPlot = new CWINPlot;
   pMainConcPlaneIsotherm->pISOPPlot->SetFrame(0, 0, 1000, 1000);
@@ -65,6 +66,7 @@ TEST_F(StartState, FiguresPointerModesAndTogglesLeftByATestAreGoneForTheNext) {
   ExcludeIsothermDataPointsInXP = 1;
   bGrabLine = bGrabFitRightLim = true;
   GrabPlotNumber = 1;
+  bDontMoveMouse = false;
   bXPSimStandardParams = false;
 
   app_.reset();      // the test ends, as its fixture ends it
@@ -78,7 +80,7 @@ TEST_F(StartState, FiguresPointerModesAndTogglesLeftByATestAreGoneForTheNext) {
   EXPECT_EQ(ExcludeIsothermDataPointsInXP, 0);
   EXPECT_FALSE(bGrabLine || bGrabFitRightLim);
   EXPECT_EQ(GrabPlotNumber, 0);
-  EXPECT_TRUE(bXPSimStandardParams);
+  EXPECT_TRUE(bDontMoveMouse && bXPSimStandardParams);
   // The same drag in a new window on the experiment loaded anew zooms as the first one did.
   EXPECT_EQ(LevelAfterADrag(), zoomed);
 }
