@@ -592,7 +592,9 @@ constexpr double kStrayRowRanges = 1.0;
 // 100 times), but within the range the experiment's other scans show.
 constexpr double kEndRowExtents = 10.0;
 // Material piles up at the bottom: rows within this distance of it (cm) that rise above the
-// course are measured as the end rows are, by ten times as many extents.
+// median of the last 7 rows may stand ten times as many extents from it. A pile-up rises to the
+// bottom, and the median with the row in its middle follows it; a row that rises alone there is
+// stray as anywhere.
 constexpr double kPileUpZone = 0.1;
 constexpr double kPileUpFactor = 10.0;
 // The least extent of a scan (fringes, OD; counts are never so flat): a scan of zeros has none.
@@ -683,9 +685,8 @@ std::string StrayRowFault(const CExperiment& e) {
       }
       const double near = a[i] - course;
       const bool pileUp = e.Bottom > 0 && r[i] >= e.Bottom - kPileUpZone;
-      const double inLimit = i > 1 && i < n && !(pileUp && near > 0) ? inner : HUGE_VAL;
-      const double outLimit = nearEnd || (pileUp && far > 0) ? outer * (pileUp && far > 0 ? kPileUpFactor : 1.0)
-                                                             : HUGE_VAL;
+      const double inLimit = i > 1 && i < n ? inner : HUGE_VAL;
+      const double outLimit = nearEnd ? outer * (pileUp && far > 0 ? kPileUpFactor : 1.0) : HUGE_VAL;
       const bool byNear = std::fabs(near) > inLimit;
       if (!byNear && !(std::fabs(far) > outLimit)) continue;
       if (!byNear) course = s.shifted[static_cast<std::size_t>(i)];

@@ -146,8 +146,8 @@ TEST_F(DataChecks, ACellNoScanSetFitsIsRefused) {
 // median of the rows around, the median of the rows' differences), and a row 2 to 9 fringes off
 // in a scan of 0 to 1 fringe is named as one at 9000 is. Sound data beside them name no row: a
 // boundary steeper than the rows' spacing, one on the scan's first rows, a fringe jump, a bubble's
-// dip, noise ten or twenty times larger or growing with the signal, and material piled up at the
-// bottom; the same rise in the middle of a scan is named.
+// dip, noise ten or twenty times larger or growing with the signal, and material piled up to the
+// bottom; the same rise in the middle of a scan, or ending before the scan does, is named.
 TEST_F(DataChecks, AStrayRowIsNamedWhereverItLies) {
   using Edit = std::function<void(CExperiment&)>;
   auto at = [](int scan, std::vector<std::pair<int, float>> rows) -> Edit {
@@ -239,7 +239,10 @@ TEST_F(DataChecks, AStrayRowIsNamedWhereverItLies) {
          for (int i = 100; i < 104; ++i) x.ppAData[4][i] -= 3;
        },
        {}},
-      {"material piled up at the bottom", at(6, {{147, 20}, {148, 25}, {149, 30}}), {}},
+      {"material piled up at the bottom", at(6, {{147, 20}, {148, 25}, {149, 30}, {150, 35}}), {}},
+      {"three rows rising at the bottom and the last back", at(6, {{147, 20}, {148, 25}, {149, 30}}),
+       {"6.8760 cm, 20 fringes", "6.8820 cm, 25 fringes", "6.8880 cm, 30 fringes"}},
+      {"the window's last row 5 fringes up", at(1, {{149, 5}}), {"its row at radius 6.8880 cm, 5 fringes"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
