@@ -585,14 +585,14 @@ constexpr double kStrayRowNoises = 25.0;
 constexpr double kStrayRowRanges = 1.0;
 // Rows within three of a scan's ends are measured as well against the median of its first or
 // last 7 rows, which two or three stray rows there cannot move, and the first and last rows
-// against that alone: stray when they stand more than ten times the experiment's extent from it
-// (the larger of the widest range of its scans, five times the scan's noise, and 0.01). A
-// boundary on a scan's first rows stands far from that median, more than the scan's own range
-// (a sound scan's first rows stood 5.5 times its range off; one wholly within its first two rows
-// 100 times), but within the range the experiment's other scans show.
-constexpr double kEndRowExtents = 10.0;
+// against that alone: stray when they stand more than 25 times the scan's noise and twice the
+// widest range of the experiment's scans from it. A boundary on a scan's first rows stands far
+// from that median, more than the scan's own range (a sound scan's first rows stood 5.5 times
+// its range off; one wholly within its first two rows 100 times), but within the range the
+// experiment's other scans show.
+constexpr double kEndRowRanges = 2.0;
 // Material piles up at the bottom: rows within this distance of it (cm) that rise above the
-// median of the last 7 rows may stand ten times as many extents from it. A pile-up rises to the
+// median of the last 7 rows may stand ten times as far from it. A pile-up rises to the
 // bottom, and the median with the row in its middle follows it; a row that rises alone there is
 // stray as anywhere.
 constexpr double kPileUpZone = 0.1;
@@ -672,7 +672,7 @@ std::string StrayRowFault(const CExperiment& e) {
     const float *r = e.ppRData[k], *a = e.ppAData[k];
     const int n = e.NDAT[k], half = kCourseRows / 2;
     const double inner = std::max(kStrayRowNoises * s.noise, kStrayRowRanges * std::max(s.range, kLeastExtent));
-    const double outer = kEndRowExtents * std::max({widest, 5 * s.noise, kLeastExtent});
+    const double outer = std::max(kStrayRowNoises * s.noise, kEndRowRanges * std::max(widest, kLeastExtent));
     for (int i = s.first; i <= s.last; ++i) {
       if (r[i] < win.lo || r[i] > win.hi) continue;
       const bool nearEnd = i <= half || i > n - half;
