@@ -223,6 +223,7 @@ std::vector<Row> ReadRows(datafiles::TokenStream& ts, int nrows, int nvalues, fl
   Row lastRead{};
   int repeated = 0, spikes = 0;
   constexpr int kSpikesNamed = 3;
+  constexpr std::size_t kSpikeRows = 3;
   for (int read = 0; read < nrows; ++read) {
     double v[64] = {0};
     int want = nvalues < 64 ? nvalues : 64;
@@ -276,24 +277,35 @@ std::vector<Row> ReadRows(datafiles::TokenStream& ts, int nrows, int nvalues, fl
       groupFirstR = row.r;
       groupCount = 1;
     }
-    if (spikeFilter && k >= 4) {
-      double a1 = slots[k - 3].a, a2 = slots[k - 2].a, a3 = slots[k - 1].a;
-      // A spike jumps away from its neighbours and back: two large steps the same way are a
-      // steep stretch of the data (a boundary, the pile-up at the bottom) and stay.
-      if (std::fabs(a2 - a1) > TMPSPIKE && std::fabs(a3 - a2) > TMPSPIKE &&
-          (a2 - a1) * (a3 - a2) < 0.0) {
-        // Said at its line: a dropped row is one point fewer in every fit of the scan.
-        if (++spikes <= kSpikesNamed) {
-          char buf[400];
-          std::snprintf(buf, sizeof buf,
-                        "the row at radius %.4f cm, %s %g, jumps %.3g and %.3g from the rows beside it (%g and %g), "
-                        "more than the spike limit %g: dropped as a spike (Loading Options, Don't Load Spikes)",
-                        slots[k - 2].r, signal, a2, std::fabs(a2 - a1), std::fabs(a3 - a2), a1, a3,
-                        static_cast<double>(TMPSPIKE));
-          WarnFile(slots[k - 2].line, buf);
+    if (spikeFilter) {
+      // A spike is one row, or up to three side by side, that jump away from the rows on either
+      // side of them and back: every row of it stands more than the limit beyond both, the same
+      // way. Steps the same way are a steep stretch of the data (a boundary, the pile-up at the
+      // bottom) and stay, as do four rows or more side by side (a dip that lasts is data).
+      for (std::size_t m = 1; m <= kSpikeRows && k >= m + 3; ++m) {
+        const double before = slots[k - 2 - m].a, after = slots[k - 1].a;
+        bool spike = true;
+        for (std::size_t j = k - 1 - m; j <= k - 2 && spike; ++j) {
+          const double up = slots[j].a - before, down = slots[j].a - after;
+          spike = std::fabs(up) > TMPSPIKE && std::fabs(down) > TMPSPIKE && up * down > 0.0 &&
+                  up * (slots[k - 1 - m].a - before) > 0.0;
         }
-        slots[k - 2] = slots[k - 1];
-        slots.pop_back();
+        if (!spike) continue;
+        // Said at its line: a dropped row is one point fewer in every fit of the scan.
+        for (std::size_t j = k - 1 - m; j <= k - 2; ++j) {
+          if (++spikes > kSpikesNamed) continue;
+          const double a = slots[j].a;
+          const std::string beside =
+              m == 1 ? std::string("the rows beside it")
+                     : plat::CFormat("the rows around the %d rows side by side it is one of", static_cast<int>(m));
+          WarnFile(slots[j].line,
+                   plat::CFormat("the row at radius %.4f cm, %s %g, jumps %.3g and %.3g from %s (%g and %g), more "
+                                 "than the spike limit %g: dropped as a spike (Loading Options, Don't Load Spikes)",
+                                 slots[j].r, signal, a, std::fabs(a - before), std::fabs(a - after), beside.c_str(),
+                                 before, after, static_cast<double>(TMPSPIKE)));
+        }
+        slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(k - 1 - m), slots.begin() + static_cast<std::ptrdiff_t>(k - 1));
+        break;
       }
     }
   }

@@ -569,19 +569,34 @@ std::string TooFewPointsFault(const CExperiment& e) {
                        mostRows, first, last, fitted, list.c_str());
 }
 
-// How far a row of a radial scan must stand from the course of its scan to be a stray row, in
-// the scan's own extent: the extent of its course (a running median over 7 rows, which one or
-// two stray rows among them cannot move) or its noise (from the median of the absolute
-// differences of neighbouring rows, which the few stray rows cannot widen), whichever is larger.
-// A steep boundary, a fringe jump or a bubble's dip follow the course or stay within its extent;
-// one row at -10000 fringes in a scan of 0 to 1 fringe took a reduced chi-square of 2e9 without a
-// word, and two such rows beside each other or a scan of zeros escaped a check that measured
-// each row against its two neighbours and the span of all rows.
-constexpr double kStrayRowSpans = 10.0;
-// Material piles up at the bottom: rows within this distance of it (cm) may rise above the
-// course by ten times as much before they are called stray.
+// A row of a radial scan is stray when it stands far from the course of its scan. The course at
+// a row is the median of the rows around it, three on each side where the scan has them and as
+// many on each side as it has near its ends, so that the row sits in the middle: a monotone
+// stretch however steep (a boundary on the scan's first rows, the pile-up at the bottom), a fringe
+// jump or a dip of four rows or more is followed to within the noise, while up to three stray rows
+// side by side cannot move it. A row is stray when it stands more than 25 times the scan's noise
+// and more than the range of the scan's course from it: the noise is 1.4826 median absolute
+// deviations of the differences of neighbouring rows over the fit window (over the square root of
+// 2), the range is that of the medians of 7 rows (shifted to stay 7 rows long at the scan's ends)
+// over the window and the rows they reach beyond it; the few stray rows widen neither. One row 5
+// fringes off in a scan of 0.9 fringes with a noise of 0.006 was fitted under a rule of ten
+// ranges alone; no row of the sound scans the program meets stands 10 times the noise so.
+constexpr double kStrayRowNoises = 25.0;
+constexpr double kStrayRowRanges = 1.0;
+// Rows within three of a scan's ends are measured as well against the median of its first or
+// last 7 rows, which two or three stray rows there cannot move, and the first and last rows
+// against that alone: stray when they stand more than 25 times the scan's noise and twice the
+// widest range of the experiment's scans from it. A boundary on a scan's first rows stands far
+// from that median, more than the scan's own range (a sound scan's first rows stood 5.5 times
+// its range off; one wholly within its first two rows 100 times), but within the range the
+// experiment's other scans show.
+constexpr double kEndRowRanges = 2.0;
+// Material piles up at the bottom: rows within this distance of it (cm) that rise above the
+// median of the last 7 rows may stand ten times as far from it. A pile-up rises to the
+// bottom, and the median with the row in its middle follows it; a row that rises alone there is
+// stray as anywhere.
 constexpr double kPileUpZone = 0.1;
-constexpr double kPileUpSpans = 100.0;
+constexpr double kPileUpFactor = 10.0;
 // The least extent of a scan (fringes, OD; counts are never so flat): a scan of zeros has none.
 constexpr double kLeastExtent = 0.01;
 constexpr int kCourseRows = 7;
@@ -594,59 +609,94 @@ double MedianOf(std::vector<double> v) {
   return *mid;
 }
 
+// A radial scan's rows in the fit window (first to last; none when too few to tell a course),
+// the medians of 7 rows along the whole scan (shifted at its ends), its noise and its range.
+struct ScanCourse {
+  int first = 0, last = -1;
+  std::vector<double> shifted;
+  double noise = 0, range = 0;
+};
+
+ScanCourse CourseOf(const float* r, const float* a, int n, const RadialWindow& win) {
+  ScanCourse s;
+  if (!r || !a || n < 5) return s;
+  for (int i = 1; i <= n; ++i)
+    if (r[i] >= win.lo && r[i] <= win.hi) {
+      if (s.first == 0) s.first = i;
+      s.last = i;
+    }
+  if (s.last - s.first + 1 < 5) {  // too few rows to tell a course (the count of points says so)
+    s.last = -1;
+    return s;
+  }
+  // Along the whole scan, so that a boundary cut by the window's edge is measured among the rows
+  // past it.
+  const int span = std::min(kCourseRows, n % 2 ? n : n - 1);
+  s.shifted.assign(static_cast<std::size_t>(n) + 1, 0.0);
+  std::vector<double> part;
+  for (int i = 1; i <= n; ++i) {
+    const int from = std::clamp(i - span / 2, 1, n - span + 1);
+    part.assign(a + from, a + from + span);
+    s.shifted[static_cast<std::size_t>(i)] = MedianOf(part);
+  }
+  std::vector<double> diff;
+  for (int i = s.first + 1; i <= s.last; ++i) diff.push_back(static_cast<double>(a[i]) - a[i - 1]);
+  const double mid = MedianOf(diff);
+  for (double& d : diff) d = std::fabs(d - mid);
+  // The noise of one row: 1.4826 MADs make a standard deviation, of a difference of two rows.
+  s.noise = 1.4826 * MedianOf(diff) / std::sqrt(2.0);
+  const auto from = s.shifted.begin() + std::max(1, s.first - span / 2);
+  const auto to = s.shifted.begin() + std::min(n, s.last + span / 2) + 1;
+  const auto [lowest, highest] = std::minmax_element(from, to);
+  s.range = *highest - *lowest;
+  return s;
+}
+
 // The rows of the radial scans of e inside the fit window that stand far from the course of
 // their scans, each named with its scan, file, radius and value; "" when none does.
 std::string StrayRowFault(const CExperiment& e) {
   if (!IsRadialScanSet(e) || !e.ppAData) return {};
   const RadialWindow win = FittedRadii(e);
   const char* unit = e.DataType == INTERFERENCE ? " fringes" : e.DataType == ABSORBANCE ? " OD" : "";
+  std::vector<ScanCourse> courses(static_cast<std::size_t>(std::max(e.NFILES, 0)) + 1);
+  double widest = 0;
+  for (int k = 1; k <= e.NFILES; ++k) {
+    courses[static_cast<std::size_t>(k)] = CourseOf(e.ppRData[k], e.ppAData[k], e.NDAT[k], win);
+    widest = std::max(widest, courses[static_cast<std::size_t>(k)].range);
+  }
   std::vector<std::string> named;
   int stray = 0;
-  std::vector<double> course, diff, part;
+  std::vector<double> part;
   for (int k = 1; k <= e.NFILES; ++k) {
+    const ScanCourse& s = courses[static_cast<std::size_t>(k)];
     const float *r = e.ppRData[k], *a = e.ppAData[k];
-    const int n = e.NDAT[k];
-    if (!r || !a || n < 5) continue;
-    int first = 0, last = -1;
-    for (int i = 1; i <= n; ++i)
-      if (r[i] >= win.lo && r[i] <= win.hi) {
-        if (first == 0) first = i;
-        last = i;
-      }
-    if (last - first + 1 < 5) continue;  // too few rows to tell a course (the count of points says so)
-    // The course along the whole scan, so that a row at the window's edge is measured among
-    // rows on both sides of it (a boundary cut by the window's edge is no stray row).
-    const int span = std::min(kCourseRows, n % 2 ? n : n - 1);
-    course.assign(static_cast<std::size_t>(n) + 1, 0.0);
-    for (int i = 1; i <= n; ++i) {
-      const int from = std::clamp(i - span / 2, 1, n - span + 1);
-      part.assign(a + from, a + from + span);
-      course[static_cast<std::size_t>(i)] = MedianOf(part);
-    }
-    diff.clear();
-    for (int i = first + 1; i <= last; ++i) diff.push_back(static_cast<double>(a[i]) - a[i - 1]);
-    const double mid = MedianOf(diff);
-    for (double& d : diff) d = std::fabs(d - mid);
-    // The noise of one row: 1.4826 MADs make a standard deviation, of a difference of two rows.
-    const double noise = 1.4826 * MedianOf(diff) / std::sqrt(2.0);
-    // The course's range over the window and the rows its medians reach beyond it.
-    const auto from = course.begin() + std::max(1, first - span / 2);
-    const auto to = course.begin() + std::min(n, last + span / 2) + 1;
-    const auto [lowest, highest] = std::minmax_element(from, to);
-    const double range = *highest - *lowest;
-    const double extent = std::max({range, 5 * noise, kLeastExtent});
-    for (int i = first; i <= last; ++i) {
+    const int n = e.NDAT[k], half = kCourseRows / 2;
+    const double inner = std::max(kStrayRowNoises * s.noise, kStrayRowRanges * std::max(s.range, kLeastExtent));
+    const double outer = std::max(kStrayRowNoises * s.noise, kEndRowRanges * std::max(widest, kLeastExtent));
+    for (int i = s.first; i <= s.last; ++i) {
       if (r[i] < win.lo || r[i] > win.hi) continue;
-      const double off = a[i] - course[static_cast<std::size_t>(i)];
-      const bool pileUp = e.Bottom > 0 && r[i] >= e.Bottom - kPileUpZone && off > 0;
-      if (!(std::fabs(off) > (pileUp ? kPileUpSpans : kStrayRowSpans) * extent)) continue;
+      const bool nearEnd = i <= half || i > n - half;
+      const double far = a[i] - s.shifted[static_cast<std::size_t>(i)];
+      double course = s.shifted[static_cast<std::size_t>(i)];
+      if (nearEnd && i > 1 && i < n) {
+        const int h = std::min(i - 1, n - i);
+        part.assign(a + i - h, a + i + h + 1);
+        course = MedianOf(part);
+      }
+      const double near = a[i] - course;
+      const bool pileUp = e.Bottom > 0 && r[i] >= e.Bottom - kPileUpZone;
+      const double inLimit = i > 1 && i < n ? inner : HUGE_VAL;
+      const double outLimit = nearEnd ? outer * (pileUp && far > 0 ? kPileUpFactor : 1.0) : HUGE_VAL;
+      const bool byNear = std::fabs(near) > inLimit;
+      if (!byNear && !(std::fabs(far) > outLimit)) continue;
+      if (!byNear) course = s.shifted[static_cast<std::size_t>(i)];
       if (++stray > kStrayRowsNamed) continue;
       const char* file = e.ppDataFileNames && e.ppDataFileNames[k] ? e.ppDataFileNames[k] : "";
       named.push_back(plat::CFormat("scan %d (%s): its row at radius %.4f cm, %g%s, stands %.4g from the course of "
                                     "the rows around it (%.4g), where the scan's rows in the fit window run over "
                                     "%.3g and its noise is %.2g",
-                                    k, file, r[i], a[i], unit, std::fabs(off), course[static_cast<std::size_t>(i)],
-                                    range, noise));
+                                    k, file, r[i], a[i], unit, std::fabs(byNear ? near : far), course, s.range,
+                                    s.noise));
     }
   }
   if (named.empty()) return {};

@@ -1293,8 +1293,10 @@ TEST_F(Config, ARowOutsideTheFitWindowChangesNoRun) {
 // One stray row inside the fit window of a scan of 0 to 1 fringe, at -10000 fringes (taken: a
 // reduced chi-square of 2.05e9, no word) or at +10000 (every loading 0, "no species describes
 // its data"); the first or last row of the window at 9000 fringes (fitted to 1.66e9, the box
-// blaming the model); two adjacent rows at 100 fringes (3.5e5 in place of 228.44): the run
-// leaves the experiment out naming each row with its scan, file, radius and value. The twin:
+// blaming the model); two adjacent rows at 100 fringes (3.5e5 in place of 228.44); one row at 5
+// fringes in a scan running over 0.91 with a noise of 0.006 (fitted to 765.6, said only by the
+// noise box): the run leaves the experiment out naming each row with its scan, file, radius and
+// value. The twin:
 // the example's own scans, their boundaries climbing steeply over a few rows, run as the example
 // (every other run of the example here).
 TEST_F(Config, AStrayRowInsideTheFitWindowIsNamedBeforeTheRun) {
@@ -1308,6 +1310,7 @@ TEST_F(Config, AStrayRowInsideTheFitWindowIsNamedBeforeTheRun) {
   const std::vector<Case> cases = {
       {"ts106.ip1", {{100, "6.5820  -10000"}}, {"scan 6 (ts106.ip1): its row at radius 6.5820 cm, -10000 fringes, stands "}},
       {"ts106.ip1", {{100, "6.5820  10000"}}, {"scan 6 (ts106.ip1): its row at radius 6.5820 cm, 10000 fringes, stands "}},
+      {"ts106.ip1", {{100, "6.5820  5"}}, {"scan 6 (ts106.ip1): its row at radius 6.5820 cm, 5 fringes, stands 4.098 "}},
       {"ts101.ip1", {{4, "6.0060  9000"}}, {"scan 1 (ts101.ip1): its row at radius 6.0060 cm, 9000 fringes"}},
       {"ts112.ip1", {{151, "6.8880  9000"}}, {"scan 12 (ts112.ip1): its row at radius 6.8880 cm, 9000 fringes"}},
       {"ts104.ip1",

@@ -12,6 +12,7 @@
 #include "datafiles/xladat.h"
 #include "kit/filenumbers.h"
 #include "kit/nrutil.h"
+#include "platform/sys/clocale.h"
 #include "platform/sys/files.h"
 #include "platform/sys/filetimes.h"
 
@@ -238,6 +239,51 @@ TEST_F(ScanFileTest, SpikeFilter) {
   Loaded P = Read("c\nP 1 20 40000 3000 4e10 660 1\n6.0 0.5\n6.1 0.5\n6.2 0.5\n6.3 3.5\n"
                   "6.4 0.5\n");
   EXPECT_EQ(P.n, 5);
+}
+
+// Spikes side by side hide each other from a filter that compares a row with the rows beside
+// it: up to three rows that all jump more than the limit away from the rows around them, the same
+// way, and back are dropped, each said at its line; four rows, a rise that stays, or a peak that
+// comes back by less than the limit on one side are kept, unsaid, as are rows beside the first
+// two rows of the scan (never judged).
+TEST_F(ScanFileTest, SpikesSideBySideAreDroppedAndSaid) {
+  const std::string head = "c\nR 1 20 40000 3000 4e10 280 1\n";
+  struct Case {
+    const char* what;
+    std::vector<double> rows;  // absorbance at 6.0, 6.1, ...
+    int kept;
+    std::vector<const char*> said;  // none: no warning
+  } cases[] = {
+      {"two at 3 OD", {0.5, 0.5, 0.5, 3, 3, 0.5, 0.5}, 5,
+       {"line 6: the row at radius 6.3000 cm, signal (absorbance) 3, jumps 2.5 and 2.5 from the rows around the 2 "
+        "rows side by side it is one of (0.5 and 0.5), more than the spike limit 0.4: dropped as a spike",
+        "line 7: the row at radius 6.4000 cm"}},
+      {"two at -2 OD", {0.5, 0.5, 0.5, -2, -2, 0.5, 0.5}, 5, {"6.3000 cm, signal (absorbance) -2", "6.4000 cm"}},
+      {"two at 3 and 2 OD", {0.5, 0.5, 0.5, 3, 2, 0.5, 0.5}, 5, {"6.3000 cm, signal (absorbance) 3", "6.4000 cm, signal (absorbance) 2"}},
+      {"three at 3 OD", {0.5, 0.5, 0.5, 3, 3, 3, 0.5, 0.5}, 5, {"6.3000 cm", "6.4000 cm", "6.5000 cm, signal (absorbance) 3, "
+                                                                "jumps 2.5 and 2.5 from the rows around the 3 rows"}},
+      {"+3 beside -2", {0.5, 0.5, 0.5, 3, -2, 0.5, 0.5}, 5, {"6.3000 cm, signal (absorbance) 3, jumps 2.5 and 5 from the rows beside it", "6.4000 cm, signal (absorbance) -2"}},
+      {"two pairs two rows apart", {0.5, 0.5, 0.5, 3, 3, 0.5, 0.5, 3, 3, 0.5, 0.5}, 7, {"6.3000 cm", "6.4000 cm", "6.7000 cm"}},
+      {"four at 3 OD", {0.5, 0.5, 0.5, 3, 3, 3, 3, 0.5, 0.5}, 9, {}},
+      {"a rise that stays", {0.5, 0.5, 0.5, 3, 3, 3.1, 3.2}, 7, {}},
+      {"a peak back by less than the limit", {0.5, 0.5, 0.5, 1.0, 1.0, 0.7, 0.7}, 7, {}},
+      {"two at the scan's second and third rows", {0.5, 3, 3, 0.5, 0.5, 0.5}, 6, {}},
+      {"two at the scan's last rows", {0.5, 0.5, 0.5, 0.5, 3, 3}, 6, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string body;
+    for (std::size_t i = 0; i < c.rows.size(); ++i)
+      body += plat::CFormat("%.1f %g 0\n", 6.0 + 0.1 * static_cast<double>(i), c.rows[i]);
+    Loaded L = Read(head + body, false);
+    ASSERT_EQ(L.ok, 1);
+    EXPECT_EQ(L.n, c.kept);
+    if (c.said.empty()) EXPECT_EQ(FileWarningsText(), "");
+    for (const char* w : c.said) EXPECT_NE(FileWarningsText().find(w), std::string::npos) << FileWarningsText();
+    for (float a : L.a) EXPECT_LT(std::fabs(a - 0.5f), c.said.empty() ? 10.0f : 0.01f);  // only 0.5 OD left where spikes went
+  }
+  bDontLoadSpikes = false;
+  EXPECT_EQ(Read(head + "6.0 0.5 0\n6.1 0.5 0\n6.2 0.5 0\n6.3 3 0\n6.4 3 0\n6.5 0.5 0\n", false).n, 6);
 }
 
 TEST_F(ScanFileTest, RowFormsByScanKind) {

@@ -141,16 +141,38 @@ TEST_F(DataChecks, ACellNoScanSetFitsIsRefused) {
 }
 
 // A row far from the course of its scan is named wherever it lies: first or last of the fit
-// window, beside another stray row, 40 rows from another, on a scan of zeros; each row named with
-// its radius and value. The stray rows themselves cannot widen the measure (a running median of
-// the rows around, the median of the rows' differences). Sound data beside them name no row: a
-// boundary steeper than the rows' spacing, a fringe jump, a bubble's dip, noise 20 times larger,
-// and material piled up at the bottom; the same rise in the middle of a scan is named.
+// window, beside another stray row, 40 rows from another, on a scan of zeros or of noise; each
+// row named with its radius and value. The stray rows themselves cannot widen the measure (a
+// median of the rows around, the median of the rows' differences), and a row 2 to 9 fringes off
+// in a scan of 0 to 1 fringe is named as one at 9000 is. Sound data beside them name no row: a
+// boundary steeper than the rows' spacing, one on the scan's first rows, a fringe jump, a bubble's
+// dip, noise ten or twenty times larger or growing with the signal, and material piled up to the
+// bottom; the same rise in the middle of a scan, or ending before the scan does, is named.
 TEST_F(DataChecks, AStrayRowIsNamedWhereverItLies) {
   using Edit = std::function<void(CExperiment&)>;
   auto at = [](int scan, std::vector<std::pair<int, float>> rows) -> Edit {
     return [=](CExperiment& x) {
       for (auto [i, v] : rows) x.ppAData[scan][i] = v;
+    };
+  };
+  // Scan 6 made flat: noise of `sd` about 0 and the rows given.
+  auto flat = [](float sd, std::vector<std::pair<int, float>> rows) -> Edit {
+    return [=](CExperiment& x) {
+      std::mt19937 gen(6);
+      std::normal_distribution<float> g(0.0f, sd);
+      for (int i = 1; i <= x.NDAT[6]; ++i) x.ppAData[6][i] = g(gen);
+      for (auto [i, v] : rows) x.ppAData[6][i] = v;
+    };
+  };
+  // Scan 1's boundary moved onto the scan's first rows (its middle 0.008 cm past the first row,
+  // `width` wide), its noise kept, and the fit window from the first row.
+  auto early = [](float width) -> Edit {
+    return [=](CExperiment& x) {
+      for (int i = 1; i <= x.NDAT[1]; ++i) {
+        const double r = x.ppRData[1][i];
+        x.ppAData[1][i] += static_cast<float>(0.5 * std::erf((r - 6.008) / width) - 0.5 * std::erf((r - 6.25) / 0.02));
+      }
+      x.FitLeftLim = 5.99f;
     };
   };
   struct Case {
@@ -162,6 +184,8 @@ TEST_F(DataChecks, AStrayRowIsNamedWhereverItLies) {
   const std::vector<Case> cases = {
       {"first row of the window", at(2, {{2, 9000}}), {"scan 2 (s101.ip1): its row at radius 6.0060 cm, 9000 fringes"}},
       {"last row of the window", at(3, {{149, 9000}}), {"scan 3 (s102.ip1): its row at radius 6.8880 cm, 9000 fringes"}},
+      {"the scan's first two rows in the window", [at](CExperiment& x) { x.FitLeftLim = 5.99f; at(2, {{1, 9000}, {2, 9000}})(x); },
+       {"its row at radius 6.0000 cm, 9000 fringes", "its row at radius 6.0060 cm, 9000 fringes"}},
       {"two adjacent rows at 100 spans", at(4, {{80, 100}, {81, 100}}),
        {"its row at radius 6.4740 cm, 100 fringes", "its row at radius 6.4800 cm, 100 fringes", "stray rows"}},
       {"two rows 40 apart at 1000 spans", at(4, {{40, 1000}, {80, 1000}}),
@@ -175,10 +199,40 @@ TEST_F(DataChecks, AStrayRowIsNamedWhereverItLies) {
        },
        {"scan 6 (s105.ip1): its row at radius 6.4440 cm, 1000 fringes", ": a stray row"}},
       {"a negative row", at(1, {{100, -50}}), {"its row at radius 6.5940 cm, -50 fringes"}},
+      {"a row 5 fringes off on the plateau", at(4, {{100, 5}}),
+       {"scan 4 (s103.ip1): its row at radius 6.5940 cm, 5 fringes, stands ", ": a stray row"}},
+      {"a row 2 fringes off on the baseline", at(5, {{20, 2}}), {"its row at radius 6.1140 cm, 2 fringes, stands "}},
+      {"a row 9 fringes off", at(2, {{120, 9}}), {"its row at radius 6.7140 cm, 9 fringes"}},
+      {"the window's first row 5 fringes off", at(1, {{2, 5}}), {"its row at radius 6.0060 cm, 5 fringes"}},
+      {"the scan's first row 5 fringes off, the window from it", [at](CExperiment& x) { x.FitLeftLim = 5.99f; at(3, {{1, 5}})(x); },
+       {"scan 3 (s102.ip1): its row at radius 6.0000 cm, 5 fringes"}},
+      {"the scan's last row 5 fringes below, the window to it", [at](CExperiment& x) { x.FitRightLim = 6.9f; at(3, {{150, -4}})(x); },
+       {"scan 3 (s102.ip1): its row at radius 6.8940 cm, -4 fringes"}},
+      {"the window's last row 4 fringes below", at(1, {{149, -4}}), {"its row at radius 6.8880 cm, -4 fringes"}},
+      {"two adjacent rows 5 fringes off", at(2, {{60, 5}, {61, 5}}),
+       {"its row at radius 6.3540 cm, 5 fringes", "its row at radius 6.3600 cm, 5 fringes"}},
+      {"three adjacent rows 5 fringes off", at(2, {{60, 5}, {61, 5}, {62, 5}}),
+       {"6.3540 cm, 5 fringes", "6.3600 cm, 5 fringes", "6.3660 cm, 5 fringes"}},
+      {"two rows 40 apart 5 fringes off", at(3, {{40, 5}, {80, 5}}),
+       {"its row at radius 6.2340 cm, 5 fringes", "its row at radius 6.4740 cm, 5 fringes"}},
+      {"a row 5 fringes off in noise of 0.05", at(4, {{100, 5}}), {"its row at radius 6.5940 cm, 5 fringes"}, 0.05f},
+      {"a flat scan of noise 0.05 with a row at 2", flat(0.05f, {{75, 2}}), {"its row at radius 6.4440 cm, 2 fringes"}},
       {"the same rise in the middle of a scan", at(1, {{98, 20}, {99, 25}, {100, 30}}), {"25 fringes"}},
       {"sound data", [](CExperiment&) {}, {}},
       {"a boundary steeper than the rows' spacing", [](CExperiment&) {}, {}, 0.005f, 0.001f},
+      {"a boundary on the scan's first rows", early(0.02f), {}},
+      {"a boundary within the scan's first two rows", early(0.002f), {}},
+      {"noise of 0.05 fringe", [](CExperiment&) {}, {}, 0.05f},
       {"noise of 0.1 fringe", [](CExperiment&) {}, {}, 0.1f},
+      {"noise growing with the signal to 0.05",
+       [](CExperiment& x) {
+         std::mt19937 gen(5);
+         std::normal_distribution<float> g(0.0f, 0.05f);
+         for (int k = 1; k <= x.NFILES; ++k)
+           for (int i = 1; i <= x.NDAT[k]; ++i) x.ppAData[k][i] += std::max(x.ppAData[k][i], 0.0f) * g(gen);
+       },
+       {}},
+      {"a flat scan of noise 0.05", flat(0.05f, {}), {}},
       {"a fringe jump",
        [](CExperiment& x) {
          for (int i = 90; i <= x.NDAT[3]; ++i) x.ppAData[3][i] += 1;
@@ -189,7 +243,10 @@ TEST_F(DataChecks, AStrayRowIsNamedWhereverItLies) {
          for (int i = 100; i < 104; ++i) x.ppAData[4][i] -= 3;
        },
        {}},
-      {"material piled up at the bottom", at(6, {{147, 20}, {148, 25}, {149, 30}}), {}},
+      {"material piled up at the bottom", at(6, {{147, 20}, {148, 25}, {149, 30}, {150, 35}}), {}},
+      {"three rows rising at the bottom and the last back", at(6, {{147, 20}, {148, 25}, {149, 30}}),
+       {"6.8760 cm, 20 fringes", "6.8820 cm, 25 fringes", "6.8880 cm, 30 fringes"}},
+      {"the window's last row 5 fringes up", at(1, {{149, 5}}), {"its row at radius 6.8880 cm, 5 fringes"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
