@@ -203,7 +203,9 @@ void GenerateITCConfig(ZEZIWindow* pWind) {
   int nxps = 1;
   if (!AskCount(NumberPrompt::ItcConfigExperiments, &nxps, 1, "number of experiments in config:", kConfigCaption))
     nxps = 1;
-  ClearForGeneratedITCConfig(pWind);
+  // The open analysis stays (set aside while the templates' dialogs use the slots) until the
+  // last question is answered.
+  ExperimentsSetAside aside;
   TemplateSet ts(nxps);
   for (int x = 1; x <= nxps; ++x) {
     if (x > 1) ts.FollowPrevious(x);
@@ -213,6 +215,8 @@ void GenerateITCConfig(ZEZIWindow* pWind) {
   CheckXpTypes();
   pWind->CmFitParams();
   ts.EmptySlots();
+  aside.PutBack();
+  ClearForGeneratedITCConfig(pWind);
   char save[260];
   std::snprintf(save, sizeof save, "%s", config.c_str());
   MakeSimulatedITCconfigFromScratch(false, pWind, save, nxps, ts.data(), ts.ninj.data(),
@@ -255,7 +259,8 @@ void GenerateITCConfigSeries(ZEZIWindow* pWind) {
                      kSeriesCaption, plat::MB_OK);
     return;
   }
-  ClearForGeneratedITCConfig(pWind);
+  // As for one configuration: a Cancel at a template's questions leaves the open analysis.
+  ExperimentsSetAside aside;
   TemplateSet ts(ne);
   const float startS = dim == 2 ? s.r[1] : 100.0f;
   for (int x = 1; x <= ne; ++x) ts[x]->ITCsyringconc = ts[x]->ITCsyingeconcIniRef = startS;
@@ -269,6 +274,8 @@ void GenerateITCConfigSeries(ZEZIWindow* pWind) {
   CheckXpTypes();
   pWind->CmFitParams();
   ts.EmptySlots();
+  aside.PutBack();
+  ClearForGeneratedITCConfig(pWind);
 
   const int nc = static_cast<int>(s.cells.size()) - 1;
   auto make = [&](const std::string& name, bool removeAll, int ndim, float p1, float p2) {
