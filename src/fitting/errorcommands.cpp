@@ -34,6 +34,7 @@
 #include "parameters/modelstate.h"
 #include "platform/sys/memory.h"
 #include "platform/ui/boxstyle.h"
+#include "platform/ui/answers.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/window.h"
 #include "resources/commandids.h"
@@ -329,6 +330,14 @@ void ZEZIWindow::CmGMMMConsistencyMat() {
   FitStateKeeper kept;
   AskConstrainedFitOptions(caption);
   if (ChooseGroups(this, kInfo) == GroupChoice::Cancelled) return;
+  if (nActiveExptsOrGroups < 2) {
+    // All experiments picked into one group: nothing is left to compare it with.
+    plat::MessageBox("one group of all active experiments: the consistency matrix compares two or more groups - "
+                     "pick at least two groups",
+                     CommandLabel(CM_GMMMCONSISTENCYMAT), plat::MB_OK);
+    plat::NoteAbandoned();  // the groups picked go again with the fit options
+    return;
+  }
   GmmaServices s = ProductionGmma(this, true);
   ConsistencyResult r = ComputeConsistencyMatrix(s);
   CheckActiveXpTypes();

@@ -22,6 +22,7 @@
 #include "platform/ui/ui.h"
 #include "platform/ui/window.h"
 #include "shell/zeziwindow.h"
+#include "tools/toolshell.h"
 
 namespace fs = std::filesystem;
 
@@ -81,7 +82,8 @@ class TemplateSet {
 };
 
 // The injection count, volume and experiment dialog of template x. `keepOnCancel`: a cancelled
-// number prompt keeps its suggestion (single configuration); otherwise a cancel ends the run.
+// number prompt keeps its suggestion and a cancelled dialog the set-up it showed (single
+// configuration); otherwise a cancel ends the run.
 bool AskTemplate(ZEZIWindow* w, TemplateSet& ts, int x, bool keepOnCancel) {
   const std::string caption = ts[x]->ExperimentFileName;
   int n = static_cast<int>(std::max(1.0f, std::min(10000.0f, ts.ninj[x])));
@@ -95,8 +97,7 @@ bool AskTemplate(ZEZIWindow* w, TemplateSet& ts, int x, bool keepOnCancel) {
   ts.ninj[x] = static_cast<float>(n);
   ts.injvol[x] = v;
   FlagScope silenced(bAddExperimentSILENCED, true);
-  w->CmModifyExperiment(x);
-  return true;
+  return w->ModifyExperiment(x) || keepOnCancel;
 }
 
 // dir/name.talvorn for whatever extension was typed.
@@ -272,7 +273,7 @@ void GenerateITCConfigSeries(ZEZIWindow* pWind) {
     if (!AskTemplate(pWind, ts, x, false)) return;
   }
   CheckXpTypes();
-  pWind->CmFitParams();
+  if (!ToolsOpenGlobalParameters(pWind)) return;
   ts.EmptySlots();
   aside.PutBack();
   ClearForGeneratedITCConfig(pWind);
