@@ -309,6 +309,16 @@ bool RefuseGmmaWithoutWork(int id) {
   return RefuseNothingFloated(caption.c_str());
 }
 
+// All active experiments picked into one group leave the command `id` nothing to compare: it
+// says so and ends, its questions' answers (the groups picked, the fit options) put back.
+bool RefuseOneGroup(int id, const char* why) {
+  if (nActiveExptsOrGroups >= 2) return false;
+  plat::MessageBox(std::string("one group of all active experiments: ") + why + " - pick at least two groups",
+                   CommandLabel(id), plat::MB_OK);
+  plat::NoteAbandoned();
+  return true;
+}
+
 }  // namespace
 
 void ZEZIWindow::CmGMMMInformationMat() {
@@ -330,14 +340,7 @@ void ZEZIWindow::CmGMMMConsistencyMat() {
   FitStateKeeper kept;
   AskConstrainedFitOptions(caption);
   if (ChooseGroups(this, kInfo) == GroupChoice::Cancelled) return;
-  if (nActiveExptsOrGroups < 2) {
-    // All experiments picked into one group: nothing is left to compare it with.
-    plat::MessageBox("one group of all active experiments: the consistency matrix compares two or more groups - "
-                     "pick at least two groups",
-                     CommandLabel(CM_GMMMCONSISTENCYMAT), plat::MB_OK);
-    plat::NoteAbandoned();  // the groups picked go again with the fit options
-    return;
-  }
+  if (RefuseOneGroup(CM_GMMMCONSISTENCYMAT, "the consistency matrix compares two or more groups")) return;
   GmmaServices s = ProductionGmma(this, true);
   ConsistencyResult r = ComputeConsistencyMatrix(s);
   CheckActiveXpTypes();
@@ -400,8 +403,10 @@ void ZEZIWindow::CmGMMMAdjustWeights() {
   const char* caption = "FIND BEST GMMA WEIGHTS";
   std::vector<float> P0 = StartWeightCommand(this, caption, CM_GMMMADJUSTWEIGHTS);
   if (P0.empty()) return;
+  if (RefuseOneGroup(CM_GMMMADJUSTWEIGHTS, "one group keeps its weight for reference, and the weights of the others "
+                                          "are adjusted"))
+    return;
   int G = nActiveExptsOrGroups;
-  if (G < 2) return;
   std::string text = "groups:  \n";
   for (int g = 1; g <= G; ++g) text += GroupDescription(g, "\n");
   text += "\n\nOne group (or xp) needs unchanged weights for reference - please decide which one!";

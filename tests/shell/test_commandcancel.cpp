@@ -280,6 +280,8 @@ TEST_F(CommandCancel, ACancelAtTheGroupPickingEndsTheCommand) {
        {Box("want to group experiments?", plat::IDYES), Type(first, "1"), CancelPrompt(first)}},
       {"consistency matrix, both picked into one group: nothing to compare, said", 585,
        {Box("group experiments?", plat::IDYES), Type(first, "1"), Type(first, "2")}},
+      {"adjust weights, both picked into one group: no weight to adjust, said", 595,
+       {Box("group experiments?", plat::IDYES), Type(first, "1"), Type(first, "2")}},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -287,6 +289,7 @@ TEST_F(CommandCancel, ACancelAtTheGroupPickingEndsTheCommand) {
     EXPECT_EQ(AnalysisDifferences(before, State()), "");
   }
   EXPECT_EQ(Said("the consistency matrix compares two or more groups"), 1);
+  EXPECT_EQ(Said("one group keeps its weight for reference"), 1);
   EXPECT_NEAR(RunChiSquare(), fitted, 1e-6 * fitted);
 
   // "0" ends group 1 with xp 2 alone; xp 1 is then group 2, and the matrix is made of them.
