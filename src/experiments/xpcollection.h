@@ -81,6 +81,7 @@ class ExperimentsSetAside {
   std::vector<CXConcPlaneIsotherm*> explorers_;
   std::vector<std::vector<int>> links_;  // each link table [0..iMaxExp], then the spectral ones
 };
+
 void CheckXpTypes();
 void CheckActiveXpTypes();
 int GetNExpAllocated();

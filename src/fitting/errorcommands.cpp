@@ -403,9 +403,7 @@ void ZEZIWindow::CmGMMMAdjustWeights() {
   const char* caption = "FIND BEST GMMA WEIGHTS";
   std::vector<float> P0 = StartWeightCommand(this, caption, CM_GMMMADJUSTWEIGHTS);
   if (P0.empty()) return;
-  if (RefuseOneGroup(CM_GMMMADJUSTWEIGHTS, "one group keeps its weight for reference, and the weights of the others "
-                                          "are adjusted"))
-    return;
+  if (RefuseOneGroup(CM_GMMMADJUSTWEIGHTS, "the weights are adjusted against one group kept for reference")) return;
   int G = nActiveExptsOrGroups;
   std::string text = "groups:  \n";
   for (int g = 1; g <= G; ++g) text += GroupDescription(g, "\n");

@@ -289,7 +289,7 @@ TEST_F(CommandCancel, ACancelAtTheGroupPickingEndsTheCommand) {
     EXPECT_EQ(AnalysisDifferences(before, State()), "");
   }
   EXPECT_EQ(Said("the consistency matrix compares two or more groups"), 1);
-  EXPECT_EQ(Said("one group keeps its weight for reference"), 1);
+  EXPECT_EQ(Said("the weights are adjusted against one group kept for reference"), 1);
   EXPECT_NEAR(RunChiSquare(), fitted, 1e-6 * fitted);
 
   // "0" ends group 1 with xp 2 alone; xp 1 is then group 2, and the matrix is made of them.
