@@ -2,6 +2,7 @@
 // two experiments with their links, and the summary flags of the loaded kinds.
 #include "experiments/xpcollection.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -264,6 +265,58 @@ int RemoveExperiment(ZEZIWindow* pTWindow, int which) {
     XPMessageBox(pTWindow, "Re-enter redirections (links) of concentrations, meniscus/bottom, ext coeffs",
                  "", plat::MB_OK);
   return GetNExpAllocated();
+}
+
+namespace {
+
+// Every per-slot link table: the seven of shared values, then the multi-signal set and signal.
+std::vector<int*> SlotLinkTables() {
+  int** shared = LinkTables();
+  std::vector<int*> t(shared, shared + 7);
+  t.push_back(iLINKMWLSET);
+  t.push_back(iLINKMWLWL);
+  return t;
+}
+
+}  // namespace
+
+ExperimentsSetAside::ExperimentsSetAside() {
+  if (!ppAllExperiments) return;
+  aside_ = true;
+  xps_.assign(iMaxExp + 1, nullptr);
+  explorers_.assign(iMaxExp + 1, nullptr);
+  for (int i = 1; i <= iMaxExp; ++i) {
+    std::swap(xps_[i], ppAllExperiments[i]);
+    if (ppAllConcPlanes) std::swap(explorers_[i], ppAllConcPlanes[i]);
+  }
+  // The slots start unlinked, as after a fresh start: shared values of their own, no set.
+  const std::vector<int*> tables = SlotLinkTables();
+  for (std::size_t k = 0; k < tables.size(); ++k) {
+    links_.emplace_back(tables[k], tables[k] + iMaxExp + 1);
+    for (int i = 0; i <= iMaxExp; ++i) tables[k][i] = k < 7 ? i : 0;
+  }
+  for (int i = 1; i <= iMaxExp; ++i) {
+    links_.emplace_back(ppiLINKSPECCHANGES[i], ppiLINKSPECCHANGES[i] + NMAXSpectralChanges + 1);
+    for (int j = 0; j <= NMAXSpectralChanges; ++j) ppiLINKSPECCHANGES[i][j] = i;
+  }
+  CheckXpTypes();
+}
+
+void ExperimentsSetAside::PutBack() {
+  if (!aside_) return;
+  aside_ = false;
+  for (int i = 1; i <= iMaxExp; ++i) {
+    ppAllExperiments[i] = xps_[i];
+    if (ppAllConcPlanes) {
+      delete ppAllConcPlanes[i];  // none is made for the tool's experiments; should one be, it goes
+      ppAllConcPlanes[i] = explorers_[i];
+    }
+  }
+  const std::vector<int*> tables = SlotLinkTables();
+  std::size_t k = 0;
+  for (; k < tables.size(); ++k) std::copy(links_[k].begin(), links_[k].end(), tables[k]);
+  for (int i = 1; i <= iMaxExp; ++i, ++k) std::copy(links_[k].begin(), links_[k].end(), ppiLINKSPECCHANGES[i]);
+  CheckXpTypes();
 }
 
 void SortExperiments() {

@@ -3,6 +3,8 @@
 // in the corner of each experiment panel.
 #pragma once
 
+#include <vector>
+
 #include "experiments/xperimnt.h"
 
 class CmwlXSet;
@@ -59,6 +61,27 @@ void SortExperiments();
 void SwitchExperiments(int nb1, int nb2);
 // Every experiment removed; the summary flags then say that no data are loaded.
 void RemoveAllData();
+
+// Takes every loaded experiment out of its slot, with its links and explorer, and leaves the
+// slots empty and unlinked: a tool can show experiments of its own in the slots (their dialogs)
+// and replace the open analysis only once the user has answered everything. PutBack (or the
+// destructor) returns the experiments to their slots as they were; the slots must be empty again
+// by then.
+class ExperimentsSetAside {
+ public:
+  ExperimentsSetAside();
+  ~ExperimentsSetAside() { PutBack(); }
+  ExperimentsSetAside(const ExperimentsSetAside&) = delete;
+  ExperimentsSetAside& operator=(const ExperimentsSetAside&) = delete;
+  void PutBack();
+
+ private:
+  bool aside_ = false;
+  std::vector<CExperiment*> xps_;
+  std::vector<CXConcPlaneIsotherm*> explorers_;
+  std::vector<std::vector<int>> links_;  // each link table [0..iMaxExp], then the spectral ones
+};
+
 void CheckXpTypes();
 void CheckActiveXpTypes();
 int GetNExpAllocated();

@@ -34,6 +34,7 @@
 #include "parameters/modelstate.h"
 #include "platform/sys/memory.h"
 #include "platform/ui/boxstyle.h"
+#include "platform/ui/answers.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/window.h"
 #include "resources/commandids.h"
@@ -200,22 +201,24 @@ namespace {
 
 const char* const kInfo = "Information Matrix";
 
-// The group choice of the GMMA commands; true when the user grouped the experiments.
-bool ChooseGroups(ZEZIWindow* w, const char* existingCaption) {
+enum class GroupChoice { Ungrouped, Grouped, Cancelled };
+
+// The group choice of the GMMA commands. Cancelled: the user cancelled the picking, and the
+// command ends there.
+GroupChoice ChooseGroups(ZEZIWindow* w, const char* existingCaption) {
   int nactive = 0;
   ForActive([&](CExperiment*) { ++nactive; });
   if (!Ask("group experiments?", kInfo)) {
     UngroupExperiments();
-    return false;
+    return GroupChoice::Ungrouped;
   }
   if (iiExptGroups && nActiveExptsOrGroups > 0 && AllGroupedXpsActive()) {
     int members = 0;
     for (int g = 1; g <= nActiveExptsOrGroups; ++g) members += iGroupSizes[g];
     if (members == nactive && Ask(std::string(strGroupHeader) + "\n\n - use existing groups?", existingCaption))
-      return true;
+      return GroupChoice::Grouped;
   }
-  PickGroupsDialogue(w);
-  return true;
+  return PickGroupsDialogue(w) ? GroupChoice::Grouped : GroupChoice::Cancelled;
 }
 
 void SetGroupActive(int g, bool on) {
@@ -306,13 +309,25 @@ bool RefuseGmmaWithoutWork(int id) {
   return RefuseNothingFloated(caption.c_str());
 }
 
+// All active experiments picked into one group leave the command `id` nothing to compare: it
+// says so and ends, its questions' answers (the groups picked, the fit options) put back.
+bool RefuseOneGroup(int id, const char* why) {
+  if (nActiveExptsOrGroups >= 2) return false;
+  plat::MessageBox(std::string("one group of all active experiments: ") + why + " - pick at least two groups",
+                   CommandLabel(id), plat::MB_OK);
+  plat::NoteAbandoned();
+  return true;
+}
+
 }  // namespace
 
 void ZEZIWindow::CmGMMMInformationMat() {
   if (RefuseGmmaWithoutWork(CM_GMMMINFORMATIONMAT)) return;
   FitStateKeeper kept;  // the fits of groups of experiments leave their values behind
   double chi2 = CalculateReducedChiSquare();
-  bool grouped = ChooseGroups(this, kInfo);
+  const GroupChoice groups = ChooseGroups(this, kInfo);
+  if (groups == GroupChoice::Cancelled) return;
+  const bool grouped = groups == GroupChoice::Grouped;
   GmmaServices s = ProductionGmma(this, false);
   InformationResult r = ComputeInformationMatrix(s, chi2);
   std::string text = InformationMatrixReport(r, s.names, grouped ? strGroupHeader : "");
@@ -324,7 +339,8 @@ void ZEZIWindow::CmGMMMConsistencyMat() {
   if (RefuseGmmaWithoutWork(CM_GMMMCONSISTENCYMAT)) return;
   FitStateKeeper kept;
   AskConstrainedFitOptions(caption);
-  ChooseGroups(this, kInfo);
+  if (ChooseGroups(this, kInfo) == GroupChoice::Cancelled) return;
+  if (RefuseOneGroup(CM_GMMMCONSISTENCYMAT, "the consistency matrix compares two or more groups")) return;
   GmmaServices s = ProductionGmma(this, true);
   ConsistencyResult r = ComputeConsistencyMatrix(s);
   CheckActiveXpTypes();
@@ -366,8 +382,8 @@ std::string GroupShortName(int g) {
 }
 
 // The common start of the two weight commands: the current parameters (1-based; empty, and
-// said, when fewer than two experiments are active or nothing floats), then the fit options and
-// groups.
+// said, when fewer than two experiments are active or nothing floats; empty too when the
+// picking of the groups was cancelled), then the fit options and groups.
 std::vector<float> StartWeightCommand(ZEZIWindow* w, const char* caption, int id) {
   if (RefuseGmmaWithoutWork(id)) return {};
   const int n = SimValuesToOptiPars(0, nullptr);
@@ -377,7 +393,7 @@ std::vector<float> StartWeightCommand(ZEZIWindow* w, const char* caption, int id
   std::vector<float> P0(n + 1);
   SimValuesToOptiPars(n, P0.data());
   AskConstrainedFitOptions(caption);
-  ChooseGroups(w, caption);
+  if (ChooseGroups(w, caption) == GroupChoice::Cancelled) return {};
   return P0;
 }
 
@@ -387,8 +403,8 @@ void ZEZIWindow::CmGMMMAdjustWeights() {
   const char* caption = "FIND BEST GMMA WEIGHTS";
   std::vector<float> P0 = StartWeightCommand(this, caption, CM_GMMMADJUSTWEIGHTS);
   if (P0.empty()) return;
+  if (RefuseOneGroup(CM_GMMMADJUSTWEIGHTS, "the weights are adjusted against one group kept for reference")) return;
   int G = nActiveExptsOrGroups;
-  if (G < 2) return;
   std::string text = "groups:  \n";
   for (int g = 1; g <= G; ++g) text += GroupDescription(g, "\n");
   text += "\n\nOne group (or xp) needs unchanged weights for reference - please decide which one!";

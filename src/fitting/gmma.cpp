@@ -80,9 +80,9 @@ std::string fmt(const char* f, double v) {
 ConsistencyResult ComputeConsistencyMatrix(GmmaServices& s) {
   ConsistencyResult r;
   int G = s.G;
-  r.G = G;
   AnalysisProblem full = s.problem();
-  if (G < 2 || full.n <= 0) return r;
+  if (G < 2 || full.n <= 0) return r;  // no group is compared: the report has no rows
+  r.G = G;
   Vec P0 = packed(full);
   full.objective(P0.data());
   auto sized = [G](auto& v) { v.assign(G + 1, {}); };

@@ -41,24 +41,27 @@ void GroupsCommand(ZEZIWindow* w) {
   PickGroupsDialogue(w);
 }
 
-void PickGroupsDialogue(ZEZIWindow* w) {
+bool PickGroupsDialogue(ZEZIWindow* w) {
   const int nactive = ActiveCount();
-  if (nactive == 0) return;
+  if (nactive == 0) return true;
   std::vector<int> allowed(iMaxExp + 1, 0);
   for (int x = 1; x <= iMaxExp; x++)
     if (ppAllExperiments[x] && ppAllExperiments[x]->bIsActive) allowed[x] = 1;
   std::vector<std::vector<int>> groups;
   int placed = 0;
+  bool cancelled = false;
   while (placed < nactive) {
     char header[100];
     std::snprintf(header, sizeof header, "pick xps for group %d", static_cast<int>(groups.size()) + 1);
-    int first = PickActive(w, header, allowed.data());
+    int first = PickActive(w, header, allowed.data(), &cancelled);
+    if (cancelled) return false;
     if (first == 0) break;
     std::vector<int> members{first};
     allowed[first] = 0;
     ++placed;
     while (placed < nactive) {
-      int next = PickActive(w, header, allowed.data());
+      int next = PickActive(w, header, allowed.data(), &cancelled);
+      if (cancelled) return false;
       if (next == 0) break;
       members.push_back(next);
       allowed[next] = 0;
@@ -69,6 +72,7 @@ void PickGroupsDialogue(ZEZIWindow* w) {
   for (int x = 1; x <= iMaxExp; x++)
     if (allowed[x] == 1) groups.push_back({x});
   MakeGroups(groups, nactive);
+  return true;
 }
 
 void ZEZIWindow::CmGroupExperiments() { GroupsCommand(this); }

@@ -187,7 +187,7 @@ double LocalGroupsReducedChiSquare(int* list, int nlist, int* pnglob) {
   return GroupChi(slots, pnglob);
 }
 
-int PickActive(ZEZIWindow*, char* header, int* iallowed) {
+int PickActive(ZEZIWindow*, char* header, int* iallowed, bool* cancelled) {
   std::string prompt = "0 to end group, or xp# ";
   bool any = false;
   for (int x = 1; x <= iMaxExp; x++) {
@@ -199,7 +199,10 @@ int PickActive(ZEZIWindow*, char* header, int* iallowed) {
   static int last = 0;
   for (;;) {
     int x = 0;
-    if (!AskCount(NumberPrompt::ExperimentSlotOrNone, &x, last, prompt.c_str(), header)) return 0;
+    if (!AskCount(NumberPrompt::ExperimentSlotOrNone, &x, last, prompt.c_str(), header)) {
+      if (cancelled) *cancelled = true;
+      return 0;
+    }
     last = x;
     if (x < 1) return 0;
     if (iallowed[x] == 1) return x;

@@ -21,8 +21,11 @@ bool AllGroupedXpsActive();
 double LocalGroupAvgRSMD(int g);
 double LocalGroupReducedChiSquare(int g, int* pnglob);
 double LocalGroupsReducedChiSquare(int* list, int nlist, int* pnglob);
-// Prompts for one available slot (iallowed[1..iMaxExp] = 1); 0 ends the group.
-int PickActive(ZEZIWindow* pWind, char* header, int* iallowed);
-// The Groups command (596) and its picking dialogue; the window may be null.
+// Prompts for one available slot (iallowed[1..iMaxExp] = 1); 0 ends the group. A cancelled
+// prompt gives 0 too and sets *cancelled when given.
+int PickActive(ZEZIWindow* pWind, char* header, int* iallowed, bool* cancelled = nullptr);
+// The Groups command (596) and its picking dialogue; the window may be null. The dialogue
+// returns false, the groups left as they were, when the user cancelled a prompt: a Cancel
+// ends the command that asked, where "0" ends only the group.
 void GroupsCommand(ZEZIWindow* w);
-void PickGroupsDialogue(ZEZIWindow* w);
+bool PickGroupsDialogue(ZEZIWindow* w);

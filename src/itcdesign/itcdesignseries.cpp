@@ -22,6 +22,7 @@
 #include "platform/ui/ui.h"
 #include "platform/ui/window.h"
 #include "shell/zeziwindow.h"
+#include "tools/toolshell.h"
 
 namespace fs = std::filesystem;
 
@@ -81,7 +82,8 @@ class TemplateSet {
 };
 
 // The injection count, volume and experiment dialog of template x. `keepOnCancel`: a cancelled
-// number prompt keeps its suggestion (single configuration); otherwise a cancel ends the run.
+// number prompt keeps its suggestion and a cancelled dialog the set-up it showed (single
+// configuration); otherwise a cancel ends the run.
 bool AskTemplate(ZEZIWindow* w, TemplateSet& ts, int x, bool keepOnCancel) {
   const std::string caption = ts[x]->ExperimentFileName;
   int n = static_cast<int>(std::max(1.0f, std::min(10000.0f, ts.ninj[x])));
@@ -95,8 +97,7 @@ bool AskTemplate(ZEZIWindow* w, TemplateSet& ts, int x, bool keepOnCancel) {
   ts.ninj[x] = static_cast<float>(n);
   ts.injvol[x] = v;
   FlagScope silenced(bAddExperimentSILENCED, true);
-  w->CmModifyExperiment(x);
-  return true;
+  return w->ModifyExperiment(x) || keepOnCancel;
 }
 
 // dir/name.talvorn for whatever extension was typed.
@@ -203,7 +204,9 @@ void GenerateITCConfig(ZEZIWindow* pWind) {
   int nxps = 1;
   if (!AskCount(NumberPrompt::ItcConfigExperiments, &nxps, 1, "number of experiments in config:", kConfigCaption))
     nxps = 1;
-  ClearForGeneratedITCConfig(pWind);
+  // The open analysis stays (set aside while the templates' dialogs use the slots) until the
+  // last question is answered.
+  ExperimentsSetAside aside;
   TemplateSet ts(nxps);
   for (int x = 1; x <= nxps; ++x) {
     if (x > 1) ts.FollowPrevious(x);
@@ -213,6 +216,8 @@ void GenerateITCConfig(ZEZIWindow* pWind) {
   CheckXpTypes();
   pWind->CmFitParams();
   ts.EmptySlots();
+  aside.PutBack();
+  ClearForGeneratedITCConfig(pWind);
   char save[260];
   std::snprintf(save, sizeof save, "%s", config.c_str());
   MakeSimulatedITCconfigFromScratch(false, pWind, save, nxps, ts.data(), ts.ninj.data(),
@@ -255,7 +260,8 @@ void GenerateITCConfigSeries(ZEZIWindow* pWind) {
                      kSeriesCaption, plat::MB_OK);
     return;
   }
-  ClearForGeneratedITCConfig(pWind);
+  // As for one configuration: a Cancel at a template's questions leaves the open analysis.
+  ExperimentsSetAside aside;
   TemplateSet ts(ne);
   const float startS = dim == 2 ? s.r[1] : 100.0f;
   for (int x = 1; x <= ne; ++x) ts[x]->ITCsyringconc = ts[x]->ITCsyingeconcIniRef = startS;
@@ -267,8 +273,10 @@ void GenerateITCConfigSeries(ZEZIWindow* pWind) {
     if (!AskTemplate(pWind, ts, x, false)) return;
   }
   CheckXpTypes();
-  pWind->CmFitParams();
+  if (!ToolsOpenGlobalParameters(pWind)) return;
   ts.EmptySlots();
+  aside.PutBack();
+  ClearForGeneratedITCConfig(pWind);
 
   const int nc = static_cast<int>(s.cells.size()) - 1;
   auto make = [&](const std::string& name, bool removeAll, int ndim, float p1, float p2) {

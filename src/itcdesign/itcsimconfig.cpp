@@ -23,6 +23,7 @@
 #include "kit/nrutil.h"
 #include "kit/winutil.h"
 #include "platform/sys/clocale.h"
+#include "platform/ui/answers.h"
 #include "platform/ui/ui.h"
 #include "shell/zeziwindow.h"
 
@@ -273,6 +274,7 @@ bool MakeSimulatedITCconfigFromScratch(bool bremoveall, ZEZIWindow* pWind, char*
     pWind->ReadConfigFromFile(config.c_str());
   }
   MakeITCDesignConfigCurrent(pWind, config);
+  plat::NoteWorkDone();  // a configuration made and loaded: a Cancel after it keeps it
   // Step 9.
   CopyPath(savepath, config);
   if (bremoveall) {

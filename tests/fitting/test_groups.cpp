@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
@@ -107,4 +108,36 @@ TEST_F(Groups, AnsweringZeroFirstMakesEveryExperimentItsOwnGroup) {
   GroupsCommand(nullptr);
   EXPECT_EQ(nActiveExptsOrGroups, 0);
   EXPECT_TRUE(b.transcript().back().text.find("currently no groups") != std::string::npos);
+}
+
+// A cancelled prompt ends the picking without a table, at a group's first member, at a later
+// member or in a later group, and leaves the groups made before it; "0" at the same place ends
+// the group only (the table made first).
+TEST_F(Groups, ACancelledPickEndsThePickingAndKeepsTheGroupsThere) {
+  Place({1, 2, 3});
+  auto& b = plat::headless::defaultBackend();
+  b.expectInput("group 1", "3");
+  b.expectInput("group 1", "1");
+  b.expectInput("group 1", "0");
+  b.expectInput("group 2", "0");
+  ASSERT_TRUE(PickGroupsDialogue(nullptr));
+  const std::string header = strGroupHeader;
+  ASSERT_EQ(header, "groups:  \ngroup 1: xps 3|1\ngroup 2: xp 2 -SV-AUC\n");
+  const struct {
+    const char* what;
+    std::vector<const char*> answered;  // "group 1" prompts answered before the Cancel
+    const char* cancelled;
+  } cases[] = {
+      {"first member", {}, "group 1"},
+      {"second member", {"2"}, "group 1"},
+      {"the next group", {"2", "0"}, "group 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* a : c.answered) b.expectInput("group 1", a);
+    b.expectInputCancel(c.cancelled);
+    EXPECT_FALSE(PickGroupsDialogue(nullptr));
+    EXPECT_EQ(strGroupHeader, header);
+    EXPECT_EQ(nActiveExptsOrGroups, 2);
+  }
 }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,8 @@
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "experiments/xpresulttext.h"
+#include "fitting/fitstate.h"
+#include "fitting/groups.h"
 #include "fields/examplesweep.h"
 #include "parameters/globalparams.h"
 #include "parameters/modeltable.h"
@@ -87,6 +90,44 @@ class CommandCancel : public ExampleSweepTest {
   // A program of its own; with `fitted`, the example read and fitted (seed 1).
   void Start(bool fitted) {
     FreshWithExample();
+    Run(fitted ? std::vector<std::string>{dir_ + "example/twospecies.talvorn"} : std::vector<std::string>{});
+  }
+  // The example's data (three scans) as two experiments, the second's concentration of A linked
+  // to the first's, fitted.
+  void StartLinkedPair() {
+    FreshWithExample();
+    CutToThreeScans();
+    const std::string ex = dir_ + "example/";
+    std::filesystem::copy_file(ex + "xp1.xp", ex + "xp2.xp");
+    std::string config = Read("example/twospecies.talvorn");
+    for (auto [from, to] : {std::pair<std::string, std::string>{"1 1 xp1.xp\n", "1 1 xp1.xp\n2 1 xp2.xp\n"},
+                            {"\n2 2 2 2 2 2 2 0 0\n", "\n1 2 2 2 2 2 2 0 0\n"}}) {
+      const std::size_t at = config.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      config.replace(at, from.size(), to);
+    }
+    std::ofstream(ex + "twospecies.talvorn") << config;
+    Run({ex + "twospecies.talvorn"});
+    ASSERT_EQ(GetNExpAllocated(), 2);
+    ASSERT_EQ(iLINKCONCSA[2], 1);
+  }
+  // A titration of 20 injections (syringe 100 uM) fitted with A + B <--> AB.
+  void StartTitration() {
+    Start(false);
+    const std::string table = dir_ + "titration.dat";
+    kindfiles::WriteSigmoidTitration(table);
+    Answer save;
+    save.kind = Answer::Kind::SaveFile;
+    save.texts = {table + ".xp"};
+    Command(905, {Open("", table), TypeInto("893", {{678, "0"}}), Type("enter syringe concentration", "100"),
+                  {Answer::Kind::SaveFile, "", save}});
+    ASSERT_EQ(GetNExpAllocated(), 1);
+    Command(267, {});
+    Command(212, {TypeInto("A + B <--> AB", {{428, "6"}, {425, "1"}, {908, "-10"}, {909, "1"}})});
+    Line("command 215");
+  }
+  // A program of its own started with these arguments; a configuration among them is fitted.
+  void Run(const std::vector<std::string>& args) {
     rules_.clear();
     hb().setAutoAcknowledge(true);
     hb().setResponder([this](Answer::Kind kind, const Event& q) -> std::optional<Answer> {
@@ -98,11 +139,10 @@ class CommandCancel : public ExampleSweepTest {
         }
       return Suggestion(kind, q);
     });
-    runner_ = std::make_unique<plat::script::Runner>(
-        hb(), fitted ? std::vector<std::string>{dir_ + "example/twospecies.talvorn"} : std::vector<std::string>{});
+    runner_ = std::make_unique<plat::script::Runner>(hb(), args);
     Line("seed 1");
     Line("picture \"" + dir_ + "start.svg\"");  // the program starts
-    if (fitted) Line("command 215");
+    if (!args.empty()) Line("command 215");
   }
   // Every question no rule answers takes its suggestion (Yes, OK, the suggested text).
   static Answer Suggestion(Answer::Kind kind, const Event& q) {
@@ -214,6 +254,118 @@ TEST_F(CommandCancel, AGeneratorAnsweredThroughKeepsWhatItDid) {
   EXPECT_FALSE(std::filesystem::is_empty(dir_ + "gen"));
 }
 
+// The GMMA commands and Groups pick groups with one prompt, whose "0" ends a group: a Cancel
+// there, at a group's first member or at its second, ends the command before it refits or
+// stores anything, and the linked pair stays as it was. Answered "0", the group ends and the
+// command goes on.
+TEST_F(CommandCancel, ACancelAtTheGroupPickingEndsTheCommand) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  ASSERT_NO_FATAL_FAILURE(StartLinkedPair());
+  const auto before = State();
+  const double fitted = CalculateReducedChiSquare();
+  const std::string first = "pick xps for group 1";
+  struct Case {
+    const char* what;
+    int command;
+    std::vector<Rule> rules;
+  } cases[] = {
+      {"information matrix, at the first member", 584, {Box("group experiments?", plat::IDYES), CancelPrompt(first)}},
+      {"information matrix, at the second member", 584,
+       {Box("group experiments?", plat::IDYES), Type(first, "2"), CancelPrompt(first)}},
+      {"consistency matrix", 585, {Box("group experiments?", plat::IDYES), CancelPrompt(first)}},
+      {"adjust weights, at the second member", 595,
+       {Box("group experiments?", plat::IDYES), Type(first, "1"), CancelPrompt(first)}},
+      {"examine weight range", 597, {Box("group experiments?", plat::IDYES), CancelPrompt(first)}},
+      {"Groups, at the second member", 596,
+       {Box("want to group experiments?", plat::IDYES), Type(first, "1"), CancelPrompt(first)}},
+      {"consistency matrix, both picked into one group: nothing to compare, said", 585,
+       {Box("group experiments?", plat::IDYES), Type(first, "1"), Type(first, "2")}},
+      {"adjust weights, both picked into one group: no weight to adjust, said", 595,
+       {Box("group experiments?", plat::IDYES), Type(first, "1"), Type(first, "2")}},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Command(c.command, c.rules);
+    EXPECT_EQ(AnalysisDifferences(before, State()), "");
+  }
+  EXPECT_EQ(Said("the consistency matrix compares two or more groups"), 1);
+  EXPECT_EQ(Said("the weights are adjusted against one group kept for reference"), 1);
+  EXPECT_NEAR(RunChiSquare(), fitted, 1e-6 * fitted);
+
+  // "0" ends group 1 with xp 2 alone; xp 1 is then group 2, and the matrix is made of them.
+  Command(584, {Box("group experiments?", plat::IDYES), Type(first, "2"), Type(first, "0"),
+                Type("pick xps for group 2", "1")});
+  EXPECT_EQ(nActiveExptsOrGroups, 2);
+  EXPECT_STREQ(strGroupHeader, "groups:  \ngroup 1: xp 2 -SV-AUC\ngroup 2: xp 1 -SV-AUC\n");
+}
+
+// The ITC design tool shows its templates' dialogs in the collection's slots: a Cancel at a
+// template's question (the first template's or a later one's) leaves the open analysis as it
+// was, a titration or a linked pair; answered through, the series' last configuration, or the
+// single configuration, replaces it.
+TEST_F(CommandCancel, TheITCDesignToolKeepsTheOpenAnalysisUntilItsLastQuestion) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  int made = 0;
+  // The series' questions up to the templates, every one taking its suggestion (one map of two
+  // cell concentrations, the optimal-ratio rule) but the replicates.
+  auto series = [&](const char* replicates, std::vector<Rule> rest) {
+    std::filesystem::create_directories(dir_ + "design");  // each program starts in a folder of its own
+    Answer save;
+    save.kind = Answer::Kind::SaveFile;
+    save.texts = {dir_ + "design/s" + std::to_string(++made)};
+    std::vector<Rule> rules = {Box("create series of configs?", plat::IDYES),
+                               {Answer::Kind::SaveFile, "enter filename to save ITC config series", save},
+                               Type("# of replicates per condition", replicates)};
+    rules.insert(rules.end(), rest.begin(), rest.end());
+    return rules;
+  };
+  for (bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "linked pair" : "titration");
+    if (linked) {
+      ASSERT_NO_FATAL_FAILURE(StartLinkedPair());
+    } else {
+      ASSERT_NO_FATAL_FAILURE(StartTitration());
+    }
+    const auto before = State();
+    const int n = GetNExpAllocated();
+    const std::vector<Rule> cancelled[] = {
+        series("1", {CancelPrompt("number of injections:")}),
+        series("2", {Box("all xp's same parameters?", plat::IDNO), Type("simulated_ITC_xp_#_2", "20"),
+                     CancelPrompt("simulated_ITC_xp_#_2")}),
+        series("1", {CancelDialog("Experimental Parameters")}),
+        series("1", {CancelDialog(linked ? "Species Analysis" : "A + B <--> AB")}),
+    };
+    for (const std::vector<Rule>& rules : cancelled) {
+      Command(580, rules);
+      EXPECT_EQ(GetNExpAllocated(), n);
+      EXPECT_EQ(AnalysisDifferences(before, State()), "");
+    }
+  }
+
+  // Answered through from the titration: the configurations are made and the last one, at 100
+  // times the reference Kd in the cell, is the open analysis.
+  ASSERT_NO_FATAL_FAILURE(StartTitration());
+  const double kd = std::pow(10.0, -static_cast<double>(logHetKa)) * 1e6;
+  Command(580, series("1", {}));
+  const std::string folder = dir_ + "design/s" + std::to_string(made) + ".talvorn_series/";
+  EXPECT_TRUE(std::filesystem::exists(folder + "cellc_1.talvorn/cellc_1.talvorn"));
+  EXPECT_TRUE(std::filesystem::exists(folder + "cellc_2.talvorn/cellc_2.talvorn"));
+  ASSERT_EQ(GetNExpAllocated(), 1);
+  EXPECT_EQ(ppAllExperiments[1]->ExperimentType, ITC);
+  EXPECT_NEAR(ppAllExperiments[1]->ITCInicellconc, 100 * kd, 1e-4 * kd);
+
+  // One configuration of two experiments, the second following the first's set-up.
+  Answer save;
+  save.kind = Answer::Kind::SaveFile;
+  save.texts = {dir_ + "design/one"};
+  Command(580, {Box("create series of configs?", plat::IDNO),
+                {Answer::Kind::SaveFile, "enter filename to save ITC config", save},
+                Type("number of experiments in config:", "2"), Type("number of injections:", "12")});
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "design/one.talvorn/one.talvorn"));
+  ASSERT_EQ(GetNExpAllocated(), 2);
+  for (int x : {1, 2}) EXPECT_EQ(ppAllExperiments[x]->NDAT[1], 12) << x;
+}
+
 // A preference answered and then cancelled at its threshold, and the agreement withdrawn in
 // About with the exit then cancelled, leave the program's settings file and the program as they
 // were; the preference answered through is set and written.
@@ -273,18 +425,7 @@ TEST_F(CommandCancel, AnITCLoadCancelledAtItsSyringeConcentrationLoadsNothing) {
 // borrowed parameter dialog and cancelled at its P leaves the fit as it was; answered through,
 // the search ends at the fit again.
 TEST_F(CommandCancel, AConfidenceSearchOnATitrationKeepsNothingTypedAndCancelled) {
-  Start(false);
-  const std::string table = dir_ + "titration.dat";
-  kindfiles::WriteSigmoidTitration(table);
-  Answer save;
-  save.kind = Answer::Kind::SaveFile;
-  save.texts = {table + ".xp"};
-  Command(905, {Open("", table), TypeInto("893", {{678, "0"}}), Type("enter syringe concentration", "100"),
-                {Answer::Kind::SaveFile, "", save}});
-  ASSERT_EQ(GetNExpAllocated(), 1);
-  Command(267, {});
-  Command(212, {TypeInto("A + B <--> AB", {{428, "6"}, {425, "1"}, {908, "-10"}, {909, "1"}})});
-  Line("command 215");
+  ASSERT_NO_FATAL_FAILURE(StartTitration());
   const auto before = State();
   const double fitted = CalculateReducedChiSquare();
   struct Path {
