@@ -16,6 +16,7 @@
 #include "experiments/xperimnt.h"
 #include "isotherms/isothermcalc.h"
 #include "itc/itccalc.h"
+#include "kit/fitrunstate.h"
 #include "kit/winutil.h"
 #include "parameters/globalparams.h"
 #include "parameters/ormodels.h"
@@ -150,10 +151,11 @@ const std::vector<Member>& Members() {
 }
 
 // The question when no component of the model has an extinction; false when declined. Asked of
-// the user's own values only: a point a fit reaches with its floated coefficients at 0 is
-// evaluated as it stands (no signal of the components), and its chi-square judges it.
+// the user's own values only: a point a fit reaches with its floated coefficients at 0, its
+// final run included, is evaluated as it stands (no signal of the components), and its
+// chi-square judges it.
 bool ExtinctionsAccepted(CExperiment* x, ZEZIWindow* w) {
-  if (bInOptimization) return true;
+  if (bFitUnderWay) return true;
   switch (x->ExperimentType) {
     case MULTISEDEQ: case ISOTHERM: case SURFBIND: case SEDEQUILIBRIUM: case ANISOTROPY:
     case SPECTROSCOPY: case SEDVELOCITY:

@@ -25,6 +25,7 @@
 #include "isotherms/isotherms.h"
 #include "kit/numberprompt.h"
 #include "kit/physdomain.h"
+#include "kit/fitrunstate.h"
 #include "kit/winutil.h"
 #include "legacysolvers/modievol.h"
 #include "legacysolvers/simalloc.h"
@@ -456,7 +457,7 @@ bool CExperiment::RunSelfAssociation(ZEZIWindow* pTWindow) {
     case SEDVELOCITY: case SEDEQUILIBRIUM: case MULTISEDEQ: case ISOTHERM: case SURFBIND:
     case SPECTROSCOPY: case ANISOTROPY:
       // Asked of the user's own value, not of a point a fit reaches (evaluated as it stands).
-      if (xExtinctionCoeffA == 0 && !bInOptimization &&
+      if (xExtinctionCoeffA == 0 && !bFitUnderWay &&
           XPMessageBox(pTWindow,
                        Numbered("oops - in xp#%d xExtinctionCoeffA = 0... continue?",
                                 iExperimentNumber).c_str(),
