@@ -589,7 +589,8 @@ Outcome RunOne(const Kind& k, const Change* change, const std::string& model, co
     col[4] = SameFit(s1.fit, s2.fit) ? "=" : s1.fit + " -> " + s2.fit;
     col[5] = s1.distribution == s2.distribution ? "=" : "differs";
     if (rc != 0) col[4] = "first fit stopped";
-    if (rc2 != 0) col[4] = "reopened fit stopped";
+    // A question at the fit of both programs is the fit's, not the file's: said as such.
+    if (rc2 != 0) col[4] = rc != 0 ? "both fits stopped" : "reopened fit stopped";
   }
   return o;
 }

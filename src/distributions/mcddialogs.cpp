@@ -181,9 +181,11 @@ void ZEZIWindow::GetMixContiDiscParameters() {
   ReadMCDLinks(t);
   bMCDfloatSpec1 = t.floatSpec1 != 0;
   if (bMCDfloatSpec1 != oldNeg) bMCDfloatSpecChanged = true;
-  if (MCDWithTikhReg)
+  if (MCDWithTikhReg) {
     for (int k = 0; k < 3; ++k)
       if (t.seg[k].withprior) GetMCDPriorParameters(k + 1);
+    DropPriorSwitchesWithoutPeaks(1, 3);
+  }
   MakeGlobalMCDLists();
   FollowMCDListSize(true);
   SetMCDFullRange();

@@ -331,11 +331,20 @@ bool ReadPriorFromFile(const char* path, bool bswitchon) {
   if (bswitchon) {
     const bool multi = bMultiWLContiDisc || bFloMultiContiDisc;
     const int from = multi ? 4 : 1, to = multi ? 12 : 3;
-    for (int k = from; k <= to; ++k) {
-      PriorPeakList l = PriorList(k);
-      for (int i = 1; i <= MAXPRIORPEAKS; ++i)
-        if (l.width[i] >= 0) *l.on = true;
-    }
+    for (int k = from; k <= to; ++k)
+      if (PriorListHoldsPeak(k)) *PriorList(k).on = true;
   }
   return ok;
+}
+
+bool PriorListHoldsPeak(int k) {
+  const PriorPeakList l = PriorList(k);
+  for (int i = 1; i <= MAXPRIORPEAKS; ++i)
+    if (l.width[i] >= 0) return true;
+  return false;
+}
+
+void DropPriorSwitchesWithoutPeaks(int from, int to) {
+  for (int k = from; k <= to; ++k)
+    if (!PriorListHoldsPeak(k)) *PriorList(k).on = false;
 }

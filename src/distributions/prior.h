@@ -19,6 +19,12 @@ struct PriorPeakList {
   bool* on;
 };
 PriorPeakList PriorList(int k);
+// Whether list k holds a set peak (width 0 or more): a prior file's switches are made from this,
+// and a switch of a list without one has no prior to apply (the same prior everywhere).
+bool PriorListHoldsPeak(int k);
+// Clears the switch of every list from..to that holds no peak: a prior whose peak dialog was
+// answered with none is no prior, as a saved configuration (which keeps the peaks) reopens it.
+void DropPriorSwitchesWithoutPeaks(int from, int to);
 
 extern double MaxEntPriorAssembleSList1[], MaxEntPriorAssembleFWHList1[],
     MaxEntPriorAssembleAmplitudeList1[];

@@ -16,6 +16,8 @@
 #include "experiments/xperimnt.h"
 #include "isotherms/isothermcalc.h"
 #include "itc/itccalc.h"
+#include "kit/fitrunstate.h"
+#include "kit/winutil.h"
 #include "parameters/globalparams.h"
 #include "parameters/ormodels.h"
 #include "platform/ui/ui.h"
@@ -148,8 +150,12 @@ const std::vector<Member>& Members() {
   return m;
 }
 
-// The question when no component of the model has an extinction; false when declined.
+// The question when no component of the model has an extinction; false when declined. Asked of
+// the user's own values only: a point a fit reaches with its floated coefficients at 0, its
+// final run included, is evaluated as it stands (no signal of the components), and its
+// chi-square judges it.
 bool ExtinctionsAccepted(CExperiment* x, ZEZIWindow* w) {
+  if (bFitUnderWay) return true;
   switch (x->ExperimentType) {
     case MULTISEDEQ: case ISOTHERM: case SURFBIND: case SEDEQUILIBRIUM: case ANISOTROPY:
     case SPECTROSCOPY: case SEDVELOCITY:

@@ -25,6 +25,7 @@
 #include "isotherms/isotherms.h"
 #include "kit/numberprompt.h"
 #include "kit/physdomain.h"
+#include "kit/fitrunstate.h"
 #include "kit/winutil.h"
 #include "legacysolvers/modievol.h"
 #include "legacysolvers/simalloc.h"
@@ -455,7 +456,8 @@ bool CExperiment::RunSelfAssociation(ZEZIWindow* pTWindow) {
   switch (ExperimentType) {
     case SEDVELOCITY: case SEDEQUILIBRIUM: case MULTISEDEQ: case ISOTHERM: case SURFBIND:
     case SPECTROSCOPY: case ANISOTROPY:
-      if (xExtinctionCoeffA == 0 &&
+      // Asked of the user's own value, not of a point a fit reaches (evaluated as it stands).
+      if (xExtinctionCoeffA == 0 && !bFitUnderWay &&
           XPMessageBox(pTWindow,
                        Numbered("oops - in xp#%d xExtinctionCoeffA = 0... continue?",
                                 iExperimentNumber).c_str(),

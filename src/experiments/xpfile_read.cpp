@@ -543,7 +543,10 @@ void XpReader::PairTable(float*& values, int*& fit, bool read, std::vector<Store
   double v = 0.0;
   int pairs = 0;
   if (read) {
-    if (count != NMAXSpectralChanges) rewrite = true;
+    // A count of 0 is what the writer gives an experiment that holds no table (an isotherm
+    // switched to limits before any quench factor was set): the current form, not an older one,
+    // and a rewrite would write it the same again.
+    if (count != NMAXSpectralChanges && count != 0) rewrite = true;
     if (!values || !fit) x_.InitializeSpectralChangeArrays();
     for (int i = 1; i <= NMAXSpectralChanges; ++i) {
       if (pairs < count && pairs < kMaxPairs && in_.NextPair(k, v)) {

@@ -1,6 +1,7 @@
 #include "fitting/fitstate.h"
 
 #include "fitting/newoptimize.h"
+#include "kit/fitrunstate.h"
 
 bool bConstraintInfoReleased = false;
 bool bFitWithConstraints = false;
@@ -9,6 +10,7 @@ bool bDontRefreshScreen2 = false;
 bool bMonteCarloRandomizeStartingPoints = false;
 
 bool bInMonteCarloProc = false;
+bool bFitUnderWay = false;
 bool MCJUMPOUT = false;
 bool JUMPOUT = false;
 bool bInContiSimplexSim = false;

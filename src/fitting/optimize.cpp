@@ -19,6 +19,7 @@
 #include "fitting/newoptimize.h"
 #include "fitting/solvererrors.h"
 #include "fitting/trajectory.h"
+#include "kit/fitrunstate.h"
 #include "kit/winutil.h"
 #include "platform/abandon.h"
 #include "platform/ui/answers.h"
@@ -338,8 +339,8 @@ FitEnding OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   ScopedFitProblem installed(fp);
   // The fit's own state starts with the outermost fit and outlives an abandoned one.
   struct Depth {
-    Depth() { ++gFits; }
-    ~Depth() { --gFits; }
+    Depth() { bFitUnderWay = ++gFits > 0; }
+    ~Depth() { bFitUnderWay = --gFits > 0; }
   } depth;
   // Solver failures inside the fit are said once, at its end.
   SolverFailureCollection collect;

@@ -66,8 +66,9 @@ void RunFluorescence(CExperiment* x, IsoModelId id) {
   for (int k = 0; k < m.nspec; ++k) {
     if (!IsComplexSpecies(m, k) || sigma[k] != 0.0) continue;
     // A complex without a signal of its components has no relative brightness: the fit of this
-    // experiment is 0, and the user hears of it once per command rather than at every step.
-    if (!bFluoroZeroSumWarned) {
+    // experiment is 0, and the user hears of it once per command rather than at every step; a
+    // point a fit reaches with its floated coefficients at 0 is judged by its chi-square alone.
+    if (!bFluoroZeroSumWarned && !bFitUnderWay) {
       bFluoroZeroSumWarned = true;
       ErrorMessage(m.ncomp == 2 ? kZeroSumTwo : kZeroSumThree, 0);
     }

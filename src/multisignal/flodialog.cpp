@@ -412,7 +412,8 @@ void ZEZIWindow::GetMonoChromFloMultiContiDiscParameters() {
       for (int j = 0; j < 3; ++j) MultiWLEnteredCont(s)[i + 1][j + 1] = NumF(t.ContE[s][i][j]);
   bExtInChromophoreMultiples = true;
   for (int k = 1; k <= MAXMIXCONTIDISC; ++k) bExtInChromMultiplesDisc[k] = t.e1inMultiples ? 1 : 0;
-  bExtInChromMultiplesDiscExcept1 = t.e2inMultiples != 0;
+  // "(except #1)" qualifies the multiples of the discrete species: alone it has no effect.
+  bExtInChromMultiplesDiscExcept1 = t.e1inMultiples && t.e2inMultiples;
   bTotalConcConstraintRelative = t.e3inMultiples != 0;
   for (int f = 1; f <= 3; ++f)
     if (set.pFLO[f].bBurning) GetZapRParameters(f);

@@ -492,10 +492,12 @@ void ApplyMultiWLSegments(ZEZIWindow* w, const MultiWLTransferStruct& t) {
     for (int i = 0; i < 3; ++i) *PriorFlag(s, i) = t.Prior[s][i] && WithChroms(s)[i + 1] && *MCDSegment(s).nSpecies > 0;
   // Regularisation, with the prior dialog of each set prior flag.
   ReadMCDRegularisation(t);
-  if (MCDWithTikhReg)
+  if (MCDWithTikhReg) {
     for (int s = 0; s < 3; ++s)
       for (int i = 0; i < 3; ++i)
         if (*PriorFlag(s, i)) w->GetMCDPriorParameters(10 * (s + 1) + i + 1);
+    DropPriorSwitchesWithoutPeaks(4, 12);
+  }
 }
 
 void ZEZIWindow::GetMultiWLContiDiscParameters() {
@@ -540,7 +542,8 @@ void ZEZIWindow::GetMultiWLContiDiscParameters() {
       for (int j = 0; j < 3; ++j) MultiWLEnteredCont(s)[i + 1][j + 1] = static_cast<float>(FieldNumber(t.ContE[s][i][j]));
   bExtInChromophoreMultiples = t.EInMultiples != 0;
   for (int k = 1; k <= MAXMIXCONTIDISC; ++k) bExtInChromMultiplesDisc[k] = t.e1inMultiples ? 1 : 0;
-  bExtInChromMultiplesDiscExcept1 = t.e2inMultiples != 0;
+  // "(except #1)" qualifies the multiples of the discrete species: alone it has no effect.
+  bExtInChromMultiplesDiscExcept1 = t.e1inMultiples && t.e2inMultiples;
   bTotalConcConstraintRelative = t.e3inMultiples != 0;
   for (int c = 0; c < 3; ++c)
     for (int w = 0; w < 3; ++w) MultiWLChromoExt[c + 1][w + 1] = static_cast<float>(FieldNumber(t.Chromo[c][w]));

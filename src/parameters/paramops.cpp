@@ -74,10 +74,12 @@ void PreCheckFloatingParamsForXps() {
     bFitNonPartiVbar = false;
   }
   if (bAllXpEquilibrium) ClearKoffFlags();
-  if (bAllXpITC) {
-    Clear({&VaryMassA, &VaryMassB, &VaryMassC});
-    ClearKoffFlags();
-  }
+  // Molar masses are determined by sedimentation and light scattering only (the fit floats them
+  // only then): where experiments are loaded and none of them is either, the flags are cleared,
+  // so the dialog shows what runs (no file of these models keeps them).
+  if (bAllXpITC || (!bXpContainAUCorDLS && GetNExpAllocated() > 0))
+    Clear({&VaryMassA, &VaryMassB, &VaryMassC, &VaryMassD});
+  if (bAllXpITC) ClearKoffFlags();
   if (bAllXpDLS) ClearKoffFlags();
   if (bAllXpIsotherm) Clear({&VarylogHetkoff, &VarylogHetkoff2});
 }

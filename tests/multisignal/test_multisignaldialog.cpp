@@ -212,6 +212,34 @@ TEST_F(MultiSignalDialog, RefusalsKeepTheDialogOpenAndCancelChangesNothing) {
   EXPECT_DOUBLE_EQ(dMultiWLDNorm, 1.0);
 }
 
+// What the dialog keeps is what a saved configuration reopens with: a prior whose peak dialog
+// was answered without a peak is no prior (its "PP" switch goes, as a reopened prior file, which
+// keeps only peaks, gives it), one with a peak stays on; "(except #1)" ticked without the
+// discrete species in multiples has no effect and is not kept, with them it is.
+TEST_F(MultiSignalDialog, APriorWithoutPeaksAndAnExceptionWithoutMultiplesAreNotKept) {
+  ModelScope mode(&bMultiWLContiDisc);
+  IniMaxEntPriorLists();
+  Signals(2);
+  hb().expectDialog("787", Fields{{kMCDSegmentId[0], "1"}, {kMCDResolutionId[0], "7"}, {kMCDSminId[0], "1"},
+                                  {kMCDSmaxId[0], "8"}, {kMWLSpectrumId[0][0], "1"}, {kMWLSpectrumId[0][1], "1"},
+                                  {kMWLContMultiplesId, "0"}, {kMWLContExtId[0][0][0], "1"},
+                                  {kMWLContExtId[0][1][1], "1"}, {kMWLTikhId, "1"}, {MWLPriorId(0, 0), "1"},
+                                  {MWLPriorId(0, 1), "1"}, {kMWLDiscMultiplesId, "0"}, {kMWLExcept1Id, "1"}});
+  hb().expectDialog("976", {{978, "1"}, {988, "3"}, {998, "0.5"}, {1008, "10"}});  // spectrum 1: a peak
+  hb().expectDialog("976", {});                                                      // spectrum 2: none
+  W().GetMultiWLContiDiscParameters();
+  EXPECT_TRUE(bWithPriorProbMWLSeg11);
+  EXPECT_FALSE(bWithPriorProbMWLSeg12);
+  EXPECT_FALSE(bExtInChromMultiplesDiscExcept1);
+
+  hb().expectDialog("787", Fields{{kMWLDiscMultiplesId, "1"}, {kMWLExcept1Id, "1"}, {MWLPriorId(0, 0), "1"}});
+  hb().expectDialog("976", {});  // the peak stays as it was shown
+  W().GetMultiWLContiDiscParameters();
+  EXPECT_TRUE(bExtInChromMultiplesDiscExcept1);
+  EXPECT_TRUE(bWithPriorProbMWLSeg11);
+  IniMaxEntPriorLists();
+}
+
 // The s range the total-concentration prior integrates is an s as every other, kept whether the
 // prior is on or not: 1e30 was taken (and kept) with the prior off, where every other s field
 // refuses beyond 1e5 S.

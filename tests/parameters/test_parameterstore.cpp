@@ -138,11 +138,11 @@ TEST(ParameterStore, PreCheckClearsWhatTheLoadedExperimentsCannotDetermine) {
   FloatAll();
   SetKinds(true, false, false, true, false, false);  // ITC only
   PreCheckFloatingParamsForXps();
-  for (int* f : {&VarySHetAB, &VarySHetABCD, &VarySedOct148, &VaryMassA, &VaryMassC, &VarylogHetkoffAC,
-                 &VarylogHetkoff})
+  for (int* f : {&VarySHetAB, &VarySHetABCD, &VarySedOct148, &VaryMassA, &VaryMassC, &VaryMassD,
+                 &VarylogHetkoffAC, &VarylogHetkoff})
     EXPECT_EQ(*f, 0);
   EXPECT_EQ(piVarySed[4], 0);
-  for (int* f : {&VarySHetABBB, &VaryHetEnthalpyABBB, &VaryMassD, &VaryHetEnthalpyAB}) EXPECT_EQ(*f, 1);
+  for (int* f : {&VarySHetABBB, &VaryHetEnthalpyABBB, &VaryHetEnthalpyAB}) EXPECT_EQ(*f, 1);
 
   FloatAll();
   SetKinds(false, false, false, false, false, true);  // isotherms only
