@@ -15,6 +15,7 @@
 #include "parameters/vbar.h"
 #include "parameters/ormodels.h"
 #include "platform/sys/clocale.h"
+#include "platform/sys/filefailure.h"
 #include "platform/sys/files.h"
 #include "platform/ui/answers.h"
 #include "platform/ui/ui.h"
@@ -377,11 +378,12 @@ bool ZEZIWindow::FolderCopyConfig() {
           MessageBox(("the noise-corrected copy was not written: " + why).c_str(), "COPY CONFIGURATION DATA");
           return false;
         }
-  std::error_code ec;
-  if (std::filesystem::exists(chosen, ec) || !std::filesystem::create_directory(chosen, ec)) {
-    MessageBox("could not create new directory", "");
+  if (const std::error_code made = plat::CreateNewFolder(chosen)) {
+    MessageBox(plat::FileFailureText("could not create new directory", chosen, plat::FileAccess::MakeFolder, made).c_str(),
+               "");
     return false;
   }
+  std::error_code ec;
   bMakeConfigDirsRelative = true;
   const bool saved = DeepSaveConfig(NewConfigDestinationPath.c_str());
   bMakeConfigDirsRelative = false;
