@@ -137,7 +137,9 @@ bool ZEZIWindow::SaveConfigToFileWithXpAbsolute(const char* path) {
 
 bool ZEZIWindow::RedirectDefaultConfig(const char* path) {
   if (!plat::WriteFileAtomic(INICONFIGFILE, plat::CFormat("CALL %s\n", path))) {
-    MessageBox(plat::CFormat("could not open file %s for writing", INICONFIGFILE.c_str()).c_str(),
+    MessageBox(plat::FileFailureText(plat::CFormat("could not open file %s for writing", INICONFIGFILE.c_str()),
+                                     INICONFIGFILE, plat::FileAccess::Write)
+                   .c_str(),
                "ERROR", plat::MB_OK | plat::MB_ICONERROR);
     return false;
   }
@@ -292,7 +294,9 @@ void ZEZIWindow::CmResetDefaultConfig() {
   for (int i = 1; i <= iMaxExp; ++i)
     plat::CAppendF(s, "%d %d %d %d %d %d %d %d %d\n", i, i, i, i, i, i, i, 0, 0);
   if (!plat::WriteFileAtomic(INICONFIGFILE, s))
-    MessageBox(plat::CFormat("could not open file %s for writing", INICONFIGFILE.c_str()).c_str(),
+    MessageBox(plat::FileFailureText(plat::CFormat("could not open file %s for writing", INICONFIGFILE.c_str()),
+                                     INICONFIGFILE, plat::FileAccess::Write)
+                   .c_str(),
                "ERROR", plat::MB_OK | plat::MB_ICONERROR);
 }
 

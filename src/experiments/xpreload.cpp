@@ -242,7 +242,7 @@ bool CExperiment::MakeLocalRMSDFile(ZEZIWindow* pTWindow, const char* filename) 
   }
   if (!plat::WriteFileAtomic(filename, out)) {
     std::snprintf(line, sizeof line, "could not open %s", filename);
-    XPMessageBox(pTWindow, line, "ERROR", plat::MB_OK);
+    XPMessageBox(pTWindow, plat::FileFailureText(line, filename, plat::FileAccess::Write).c_str(), "ERROR", plat::MB_OK);
     return false;
   }
   return true;

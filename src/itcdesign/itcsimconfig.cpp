@@ -171,7 +171,10 @@ bool MakeSimulatedITCdatFromScratch(ZEZIWindow* pWind, char* savepath,
   const bool written = WriteITCDatFile(table.c_str(), n, x->ppRData[1], heat.data(), x->ITCinjvol,
                                        x->ITCinjconc, x->ITCcellconc);
   if (!written)
-    ErrorMessage(plat::CFormat("\n\aAttention: could not open %s", table.c_str()).c_str(), 0);
+    ErrorMessage(plat::FileFailureText(plat::CFormat("\n\aAttention: could not open %s", table.c_str()), table,
+                                       plat::FileAccess::Write)
+                     .c_str(),
+                 0);
   // Step 9: the simulation experiment goes (the slot guard empties its slot).
   return written;
 }
