@@ -15,6 +15,7 @@
 #include "parameters/vbar.h"
 #include "parameters/ormodels.h"
 #include "platform/sys/clocale.h"
+#include "platform/sys/filefailure.h"
 #include "platform/sys/files.h"
 #include "platform/ui/answers.h"
 #include "platform/ui/ui.h"
@@ -136,7 +137,9 @@ bool ZEZIWindow::SaveConfigToFileWithXpAbsolute(const char* path) {
 
 bool ZEZIWindow::RedirectDefaultConfig(const char* path) {
   if (!plat::WriteFileAtomic(INICONFIGFILE, plat::CFormat("CALL %s\n", path))) {
-    MessageBox(plat::CFormat("could not open file %s for writing", INICONFIGFILE.c_str()).c_str(),
+    MessageBox(plat::FileFailureText(plat::CFormat("could not open file %s for writing", INICONFIGFILE.c_str()),
+                                     INICONFIGFILE, plat::FileAccess::Write)
+                   .c_str(),
                "ERROR", plat::MB_OK | plat::MB_ICONERROR);
     return false;
   }
@@ -291,7 +294,9 @@ void ZEZIWindow::CmResetDefaultConfig() {
   for (int i = 1; i <= iMaxExp; ++i)
     plat::CAppendF(s, "%d %d %d %d %d %d %d %d %d\n", i, i, i, i, i, i, i, 0, 0);
   if (!plat::WriteFileAtomic(INICONFIGFILE, s))
-    MessageBox(plat::CFormat("could not open file %s for writing", INICONFIGFILE.c_str()).c_str(),
+    MessageBox(plat::FileFailureText(plat::CFormat("could not open file %s for writing", INICONFIGFILE.c_str()),
+                                     INICONFIGFILE, plat::FileAccess::Write)
+                   .c_str(),
                "ERROR", plat::MB_OK | plat::MB_ICONERROR);
 }
 
@@ -377,11 +382,12 @@ bool ZEZIWindow::FolderCopyConfig() {
           MessageBox(("the noise-corrected copy was not written: " + why).c_str(), "COPY CONFIGURATION DATA");
           return false;
         }
-  std::error_code ec;
-  if (std::filesystem::exists(chosen, ec) || !std::filesystem::create_directory(chosen, ec)) {
-    MessageBox("could not create new directory", "");
+  if (const std::error_code made = plat::CreateNewFolder(chosen)) {
+    MessageBox(plat::FileFailureText("could not create new directory", chosen, plat::FileAccess::MakeFolder, made).c_str(),
+               "");
     return false;
   }
+  std::error_code ec;
   bMakeConfigDirsRelative = true;
   const bool saved = DeepSaveConfig(NewConfigDestinationPath.c_str());
   bMakeConfigDirsRelative = false;

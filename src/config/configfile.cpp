@@ -28,6 +28,7 @@
 #include "parameters/vbar.h"
 #include "parameters/ormodels.h"
 #include "platform/sys/clocale.h"
+#include "platform/sys/filefailure.h"
 #include "platform/sys/files.h"
 #include "platform/ui/ui.h"
 #include "shell/settings.h"
@@ -201,8 +202,10 @@ bool IsLoaded(int slot) { return slot >= 1 && slot <= iMaxExp && ppAllExperiment
 bool ZEZIWindow::SaveConfigToFile(const char* filename) {
   const std::string path = filename ? filename : "";
   if (path.empty() || !FolderWritable(path)) {
-    MessageBox(plat::CFormat("could not open file %s for writing", path.c_str()).c_str(), "ERROR",
-               plat::MB_OK | plat::MB_ICONERROR);
+    MessageBox(plat::FileFailureText(plat::CFormat("could not open file %s for writing", path.c_str()), path,
+                                     plat::FileAccess::Write)
+                   .c_str(),
+               "ERROR", plat::MB_OK | plat::MB_ICONERROR);
     bMakeDeepSaveConfig = bMakeDeepCopyConfig = false;
     return false;
   }
@@ -358,7 +361,9 @@ bool CommitConfigFiles(ZEZIWindow* w, plat::FileSet& files, bool flush) {
   if (files.Commit(flush, &failed)) return true;
   std::string msg;
   for (const std::string& f : failed)
-    msg += plat::CFormat("could not open file %s for writing\n", f.c_str());
+    msg += plat::FileFailureText(plat::CFormat("could not open file %s for writing", f.c_str()), f,
+                                 plat::FileAccess::Write) +
+           "\n";
   msg += "nothing was saved: every file was left as it was";
   w->MessageBox(msg.c_str(), "ERROR", plat::MB_OK | plat::MB_ICONERROR);
   return false;
@@ -382,7 +387,9 @@ bool ZEZIWindow::ReadConfigFromFile(const char* filename) {
   const std::string path = filename ? filename : "";
   std::string text;
   if (path.empty() || !plat::ReadTextFile(path, text)) {
-    MessageBox(plat::CFormat("could not open %s", path.c_str()).c_str(), "Attention");
+    MessageBox(plat::FileFailureText(plat::CFormat("could not open %s", path.c_str()), path, plat::FileAccess::Read)
+                   .c_str(),
+               "Attention");
     return false;
   }
   ConfigText c;

@@ -8,6 +8,7 @@
 #include "experiments/xpcollection.h"
 #include "parameters/ormodels.h"
 #include "platform/sys/clocale.h"
+#include "platform/sys/filefailure.h"
 #include "platform/sys/files.h"
 #include "platform/ui/ui.h"
 #include "resources/commandids.h"
@@ -211,7 +212,9 @@ void ZEZIWindow::WriteDefaultGlobalParamsFile() {
 void ZEZIWindow::CmSetDefaultModel() {
   MakeModelString();
   if (!plat::WriteFileAtomic(INIMODELFILE, tmpmodelstr + " \n"))
-    MessageBox(plat::CFormat("could not open file %s for writing", INIMODELFILE.c_str()).c_str(),
+    MessageBox(plat::FileFailureText(plat::CFormat("could not open file %s for writing", INIMODELFILE.c_str()),
+                                     INIMODELFILE, plat::FileAccess::Write)
+                   .c_str(),
                "ERROR", plat::MB_OK | plat::MB_ICONERROR);
 }
 

@@ -21,6 +21,7 @@
 #include "parameters/globalparams.h"
 #include "parameters/ormodels.h"
 #include "platform/sys/clocale.h"
+#include "platform/sys/filefailure.h"
 #include "platform/sys/files.h"
 #include "platform/ui/ui.h"
 #include "shell/preferences.h"
@@ -466,8 +467,10 @@ bool ZEZIWindow::SaveGlobalParams(const char* filename) {
     return false;
   }
   if (!plat::WriteFileAtomic(filename, text)) {
-    MessageBox(plat::CFormat("could not open file %s for writing", filename).c_str(), "ERROR",
-               plat::MB_OK | plat::MB_ICONERROR);
+    MessageBox(plat::FileFailureText(plat::CFormat("could not open file %s for writing", filename), filename,
+                                     plat::FileAccess::Write)
+                   .c_str(),
+               "ERROR", plat::MB_OK | plat::MB_ICONERROR);
     return false;
   }
   return true;

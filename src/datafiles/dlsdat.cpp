@@ -240,7 +240,8 @@ int LoadDLSFile(const char* filename, DLSPARAMETER* pParams, int* pnpoints, floa
   if (!filename) return 0;
   NameFileReport(filename);
   std::string contents;
-  if (!plat::ReadTextFile(filename, contents)) return RefuseFile(0, "could not be read");
+  if (!plat::ReadTextFile(filename, contents))
+    return datafiles::RefuseUnreadableFile(filename);
   const int ok = LoadDLSCore(contents, pParams, pnpoints, ppCT, ppACC, bLoadIntensityACF);
   NameFileReport(filename);
   return ok;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kit/filenumbers.h"
+#include "platform/sys/filefailure.h"
 #include "platform/sys/files.h"
 
 namespace datafiles {
@@ -60,12 +61,18 @@ std::string DropUnterminatedRow(const std::string& text, int protectedLines) {
   return text.substr(0, start);
 }
 
+bool RefuseUnreadableFile(const char* filename) {
+  return RefuseFile(0, "could not be read: " +
+                           plat::SystemReason(plat::ProbeFailure(filename ? filename : "", plat::FileAccess::Read)));
+}
+
 bool ReadNamedFile(const char* filename, std::string& text) {
   ClearFileReport();
   if (!filename) return false;
   NameFileReport(filename);
   std::string raw;
-  if (!plat::ReadTextFile(filename, raw)) return RefuseFile(0, "could not be read");
+  if (!plat::ReadTextFile(filename, raw))
+    return RefuseUnreadableFile(filename);
   text = NormalizeLineEnds(raw);
   return true;
 }

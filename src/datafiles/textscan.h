@@ -48,6 +48,10 @@ struct NumberRow {
 // words "nan" and "inf" (which a number check then refuses as not finite). A caption does not.
 bool StartsLikeNumber(std::string_view token);
 
+// Refuses a file that could not be read at all, with the system's reason ("could not be read:
+// No such file or directory"); returns false.
+bool RefuseUnreadableFile(const char* filename);
+
 // The rows of numbers from `pos` (on line `line`) to the first line that is text, or to the end
 // of the text; blank lines are passed over. Every field of a row must be a whole finite number:
 // a row with a field that is not one ("0.5abc", "6,0", "nan", a word after its numbers, or a

@@ -470,7 +470,8 @@ int LoadVUZFile(const char* filename, XLAPARAMETER* pParams, int* pnpoints, floa
   if (!filename || !pParams || !pnpoints || !ppR || !ppA) return 0;
   NameFileReport(filename);
   std::string contents;
-  if (!plat::ReadTextFile(filename, contents)) return RefuseFile(0, "could not be read");
+  if (!plat::ReadTextFile(filename, contents))
+    return datafiles::RefuseUnreadableFile(filename);
   FileTimes t;
   bool have = plat::GetFileTimes(filename, &t.creation, &t.access, &t.write);
   const int ok = LoadVUZCore(contents, have ? &t : nullptr, pParams, pnpoints, ppR, ppA, ppN,

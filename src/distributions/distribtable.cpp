@@ -29,6 +29,7 @@
 #include "parameters/globalparams.h"
 #include "parameters/modelstate.h"
 #include "platform/sys/clocale.h"
+#include "platform/sys/filefailure.h"
 #include "platform/sys/files.h"
 #include "platform/ui/ui.h"
 #include "shell/settings.h"
@@ -71,10 +72,10 @@ CCurve* pDistribution = nullptr;
 bool gTwoDPlot = false;  // the plot shown is a colour plot of two coordinates
 int gTableN = 0;  // length of the table arrays
 
-void CannotOpen(const std::string& name) {
+void CannotOpen(const std::string& name, plat::FileAccess how) {
   char text[400];
   std::snprintf(text, sizeof text, "\n\aAttention: could not open %s", name.c_str());
-  plat::MessageBox(text, "ERROR", plat::MB_OK);
+  plat::MessageBox(plat::FileFailureText(text, name, how), "ERROR", plat::MB_OK);
 }
 
 void FreeTable() {
@@ -415,7 +416,7 @@ bool LineNumbers(std::string_view line, std::vector<double>& out, std::string& w
 int Read2dGridFromFile(float* Svals, float* Mvals, float* FF0vals, int nvals) {
   std::string text;
   if (!plat::ReadTextFile(GRIDFILE2D, text)) {
-    CannotOpen(GRIDFILE2D);
+    CannotOpen(GRIDFILE2D, plat::FileAccess::Read);
     return 0;
   }
   std::vector<std::string> lines;
@@ -776,7 +777,7 @@ void Write2dResultsToFile() {
   if (!pSArray) return;
   std::FILE* f = std::fopen(RESULTSFILE2D, "w");
   if (!f) {
-    CannotOpen(RESULTSFILE2D);
+    CannotOpen(RESULTSFILE2D, plat::FileAccess::Write);
     return;
   }
   WriteTable(f, true);
@@ -794,7 +795,7 @@ class ExchangeFiles {
   std::FILE* Open(const std::string& name) {
     std::FILE* f = std::fopen(name.c_str(), "w");
     if (!f) {
-      CannotOpen(name);
+      CannotOpen(name, plat::FileAccess::Write);
       Remove();
       return nullptr;
     }
@@ -930,7 +931,7 @@ bool ImportResults(double* pAmps, double* pDist) {
   auto readAll = [&](const char* name, std::vector<double>& v, int count, bool nodes) {
     std::string text;
     if (!plat::ReadTextFile(name, text)) {
-      CannotOpen(name);
+      CannotOpen(name, plat::FileAccess::Read);
       return false;
     }
     std::string why;

@@ -18,6 +18,7 @@
 #include "kit/winutil.h"
 #include "parameters/modelstate.h"
 #include "platform/sys/clocale.h"
+#include "platform/sys/filefailure.h"
 #include "platform/sys/files.h"
 
 #define PRIOR_LIST(E)                                                          \
@@ -260,7 +261,7 @@ std::string PriorFileText() {
 bool WritePriorToFile(const char* path) {
   if (!path) return false;
   if (plat::WriteFileAtomic(path, PriorFileText())) return true;
-  std::string msg = std::string("could not write prior file ") + path;
+  const std::string msg = plat::FileFailureText(std::string("could not write prior file ") + path, path, plat::FileAccess::Write);
   ErrorMessage(msg.c_str(), 0);
   return false;
 }

@@ -14,6 +14,7 @@
 #include "multisignal/mwlstate.h"
 #include "parameters/modelstate.h"
 #include "platform/sys/clocale.h"
+#include "platform/sys/filefailure.h"
 #include "platform/sys/files.h"
 #include "platform/ui/ui.h"
 #include "shell/settings.h"
@@ -175,7 +176,7 @@ void ZEZIWindow::CmGussidist() {
   }
   const std::string path = std::string(TEMPPATH) + "dist.txt";
   if (!plat::WriteFileAtomic(path, text)) {
-    ErrorMessage(("\n\aAttention: could not open " + path).c_str(), 0);
+    ErrorMessage(plat::FileFailureText("\n\aAttention: could not open " + path, path, plat::FileAccess::Write).c_str(), 0);
     return;
   }
   if (any) StartGussi(this, "--cofs", path);
@@ -194,7 +195,10 @@ void ZEZIWindow::CallNITPIC(const char* datapath) {
   // The command line is kept for the user in the current folder; the program itself gets its
   // program path and the data path as separate arguments (no shell).
   if (!plat::WriteFileAtomic("nitpiccommandline.txt", program + " " + data)) {
-    ErrorMessage("Attention: could not open nitpiccommandline.txt", 0);
+    ErrorMessage(plat::FileFailureText("Attention: could not open nitpiccommandline.txt", "nitpiccommandline.txt",
+                                       plat::FileAccess::Write)
+                     .c_str(),
+                 0);
     return;
   }
   StartOutsideProgram(this, program, {data});

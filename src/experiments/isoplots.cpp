@@ -18,6 +18,7 @@
 #include "parameters/globalparams.h"
 #include "parameters/ormodels.h"
 #include "platform/sys/clocale.h"
+#include "platform/sys/filefailure.h"
 #include "platform/sys/files.h"
 #include "platform/ui/ui.h"
 #include "shell/settings.h"
@@ -91,7 +92,7 @@ float VecAt(CVector** v, int f, int i, float fallback) {
 
 bool WriteOrSay(const std::string& path, const std::string& text) {
   if (plat::WriteFileAtomic(path, text)) return true;
-  ErrorMessage(("\n\aAttention: could not open " + path).c_str(), 0);
+  ErrorMessage(plat::FileFailureText("\n\aAttention: could not open " + path, path, plat::FileAccess::Write).c_str(), 0);
   return false;
 }
 

@@ -10,6 +10,7 @@
 #include "kit/sounds.h"
 #include "kit/numberprompt.h"
 #include "kit/winutil.h"
+#include "platform/sys/filefailure.h"
 #include "platform/sys/filetimes.h"
 #include "platform/ui/ui.h"
 #include "shell/preferences.h"
@@ -72,7 +73,8 @@ void CExperiment::MakeReducedLoadFileNameTable(int excludenb) {
 
 namespace {
 void CouldNotOpen(const char* path) {
-  std::string t = std::string("\n\aAttention: could not open ") + path;
+  const std::string t =
+      plat::FileFailureText(std::string("\n\aAttention: could not open ") + path, path, plat::FileAccess::Read);
   ErrorMessage(t.c_str(), 0);
 }
 }  // namespace

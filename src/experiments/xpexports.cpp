@@ -19,6 +19,7 @@
 #include "kit/wincurve.h"
 #include "parameters/globalparams.h"
 #include "parameters/ormodels.h"
+#include "platform/sys/filefailure.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -45,7 +46,8 @@ class ExportFailures {
   bool Report() const {
     if (paths_.empty()) return true;
     std::string text;
-    for (const std::string& p : paths_) text += "Attention: could not open " + p + "\n";
+    for (const std::string& p : paths_)
+      text += plat::FileFailureText("Attention: could not open " + p, p, plat::FileAccess::Write) + "\n";
     XPMessageBox(nullptr, text.c_str(), "ERROR", plat::MB_OK);
     return false;
   }

@@ -20,6 +20,7 @@
 #include "parameters/modelstate.h"
 #include "parameters/ormodels.h"
 #include "platform/sys/clocale.h"
+#include "platform/sys/filefailure.h"
 #include "platform/sys/files.h"
 #include "platform/ui/ui.h"
 #include "shell/settings.h"
@@ -728,7 +729,8 @@ bool CExperiment::ReloadExperiment(ZEZIWindow* pTWindow, const char* pFileName) 
   if (!plat::ReadTextFile(pFileName, text)) {
     char buf[400];
     std::snprintf(buf, sizeof buf, "could not open %s", pFileName);
-    XPMessageBox(pTWindow, buf, "ERROR", plat::MB_OK);
+    XPMessageBox(pTWindow, plat::FileFailureText(buf, pFileName ? pFileName : "", plat::FileAccess::Read).c_str(),
+                 "ERROR", plat::MB_OK);
     return false;
   }
   return ReloadExperimentText(pTWindow, pFileName, text);

@@ -9,6 +9,7 @@
 #include "experiments/xpshell.h"
 #include "kit/textnum.h"
 #include "parameters/ormodels.h"
+#include "platform/sys/filefailure.h"
 #include "platform/sys/files.h"
 #include "platform/ui/ui.h"
 
@@ -200,7 +201,8 @@ bool CExperiment::SaveExperiment(ZEZIWindow* pTWindow, const char* pSaveFileName
     bKnowExperimentFileName = oldKnown;
     char buf[400];
     std::snprintf(buf, sizeof buf, "could not open %s", pSaveFileName);
-    XPMessageBox(pTWindow, buf, "ERROR", plat::MB_OK);
+    XPMessageBox(pTWindow, plat::FileFailureText(buf, pSaveFileName, plat::FileAccess::Write).c_str(), "ERROR",
+                 plat::MB_OK);
     return false;
   }
   return true;

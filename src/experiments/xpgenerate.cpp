@@ -24,6 +24,7 @@
 #include "parameters/lammsettings.h"
 #include "parameters/ormodels.h"
 #include "platform/gdi/device.h"
+#include "platform/sys/filefailure.h"
 #include "platform/ui/ui.h"
 #include "shell/settings.h"
 
@@ -57,8 +58,8 @@ OutputName SplitOutput(const char* filename) {
 // The box of a write that failed: the file, and how many of the set were written before it
 // (the first failure ends the writing; a full disk fails every later file).
 std::string WritingStopped(const std::string& path, int written, int all) {
-  return "Attention: could not open " + path + "\n" + std::to_string(written) + " of " + std::to_string(all) +
-         " scans were written";
+  return plat::FileFailureText("Attention: could not open " + path, path, plat::FileAccess::Write) + "\n" +
+         std::to_string(written) + " of " + std::to_string(all) + " scans were written";
 }
 
 }  // namespace

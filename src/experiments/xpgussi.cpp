@@ -16,6 +16,7 @@
 #include "kit/winutil.h"
 #include "parameters/ormodels.h"
 #include "platform/sys/clocale.h"
+#include "platform/sys/filefailure.h"
 #include "platform/sys/files.h"
 #include "platform/sys/process.h"
 #include "platform/ui/ui.h"
@@ -58,7 +59,7 @@ const char* const kEndConf = "-333.333 -333.333\n";
 // Writes an exchange file into the work folder; false after the writers' message.
 bool WriteExchangeFile(const std::string& path, const std::string& text) {
   if (plat::WriteFileAtomic(path, text)) return true;
-  ErrorMessage(("\n\aAttention: could not open " + path).c_str(), 0);
+  ErrorMessage(plat::FileFailureText("\n\aAttention: could not open " + path, path, plat::FileAccess::Write).c_str(), 0);
   return false;
 }
 

@@ -16,6 +16,7 @@
 #include "parameters/ormodels.h"
 #include "platform/abandon.h"
 #include "platform/sys/clocale.h"
+#include "platform/sys/filefailure.h"
 #include "platform/sys/files.h"
 
 namespace {
@@ -112,7 +113,8 @@ bool SaveIsothermOfFit(CExperiment& x, const char* filename, float noise, bool o
       IsothermTableText(n, x.ppCAData[1], x.ppCBData[1], withC ? x.ppCCData[1] : nullptr,
                         signal.data());
   if (!plat::WriteFileAtomic(filename, text)) {
-    const std::string message = plat::CFormat("\n\aAttention: could not open %s", filename);
+    const std::string message =
+        plat::FileFailureText(plat::CFormat("\n\aAttention: could not open %s", filename), filename, plat::FileAccess::Write);
     ErrorMessage(message.c_str(), 0);
     return false;
   }

@@ -13,6 +13,7 @@
 #include "kit/wincurve.h"
 #include "kit/winutil.h"
 #include "platform/sys/clocale.h"
+#include "platform/sys/filefailure.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -60,7 +61,8 @@ float* NoiseAtRadii(CExperiment& x, const Scan& s) {
 }
 
 void ReportCouldNotOpen(const char* name) {
-  std::string t = std::string("\n\aAttention: could not open ") + (name ? name : "");
+  const std::string path = name ? name : "";
+  const std::string t = plat::FileFailureText("\n\aAttention: could not open " + path, path, plat::FileAccess::Write);
   ErrorMessage(t.c_str(), 0);
 }
 

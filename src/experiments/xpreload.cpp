@@ -15,6 +15,7 @@
 #include "parameters/modelstate.h"
 #include "parameters/ormodels.h"
 #include "platform/gdi/gdi.h"
+#include "platform/sys/filefailure.h"
 #include "platform/sys/files.h"
 #include "platform/ui/ui.h"
 #include "shell/settings.h"
@@ -139,11 +140,14 @@ bool CExperiment::CopyDataFilesBeside(ZEZIWindow* pTWindow, const char* pSaveFil
   const std::string save = pSaveFileName ? pSaveFileName : "";
   const std::string base = XpDirectoryOf(save);
   const std::string folder = (base.empty() ? "" : base + "/") + "_" + XpNameOf(save);
-  std::error_code ec;
-  if (!fs::create_directory(folder, ec) || ec) {
-    XPMessageBox(pTWindow, "could not create new directory", "", plat::MB_OK);
+  if (const std::error_code made = plat::CreateNewFolder(folder)) {
+    XPMessageBox(pTWindow,
+                 plat::FileFailureText("could not create new directory", folder, plat::FileAccess::MakeFolder, made)
+                     .c_str(),
+                 "", plat::MB_OK);
     return false;
   }
+  std::error_code ec;
   std::string source = SourceDirectory(*this);
   if (!source.empty() && source.back() != '/' && source.back() != '\\') source += '/';
   for (int f = 1; f <= NFILES; ++f) {
@@ -151,7 +155,13 @@ bool CExperiment::CopyDataFilesBeside(ZEZIWindow* pTWindow, const char* pSaveFil
     const std::string to = folder + "/" + ppDataFileNames[f];
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     if (ec) {
-      XPMessageBox(pTWindow, "could not create new directory", "", plat::MB_OK);
+      // The copy names whichever side failed: the data file read or the copy written.
+      const bool unreadable = !!plat::ProbeFailure(from, plat::FileAccess::Read);
+      XPMessageBox(pTWindow,
+                   plat::FileFailureText("could not create new directory", unreadable ? from : to,
+                                         unreadable ? plat::FileAccess::Read : plat::FileAccess::Write, ec)
+                       .c_str(),
+                   "", plat::MB_OK);
       return false;
     }
     if (bremoveTI) {
@@ -167,7 +177,11 @@ bool CExperiment::CopyDataFilesBeside(ZEZIWindow* pTWindow, const char* pSaveFil
       if (fs::exists(source + err)) {
         fs::copy_file(source + err, folder + "/" + err, fs::copy_options::overwrite_existing, ec);
         if (ec) {
-          XPMessageBox(pTWindow, "could not copy error file", "", plat::MB_OK);
+          XPMessageBox(pTWindow,
+                       plat::FileFailureText("could not copy error file", folder + "/" + err,
+                                             plat::FileAccess::Write, ec)
+                           .c_str(),
+                       "", plat::MB_OK);
           return false;
         }
       }
@@ -228,7 +242,7 @@ bool CExperiment::MakeLocalRMSDFile(ZEZIWindow* pTWindow, const char* filename) 
   }
   if (!plat::WriteFileAtomic(filename, out)) {
     std::snprintf(line, sizeof line, "could not open %s", filename);
-    XPMessageBox(pTWindow, line, "ERROR", plat::MB_OK);
+    XPMessageBox(pTWindow, plat::FileFailureText(line, filename, plat::FileAccess::Write).c_str(), "ERROR", plat::MB_OK);
     return false;
   }
   return true;

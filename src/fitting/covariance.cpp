@@ -23,6 +23,7 @@
 #include "kit/progressline.h"
 #include "kit/runstop.h"
 #include "kit/winutil.h"
+#include "platform/sys/filefailure.h"
 #include "platform/ui/boxstyle.h"
 #include "platform/ui/ui.h"
 
@@ -388,7 +389,8 @@ bool MLCovarianceMatrixProblem(FitProblem& fp, ZEZIWindow* pWind, double** catch
         OpenWrittenReport(path, "covariance report", CovarianceBoxText(n, startnote, fitted), "ERROR ANALYSIS",
                           plat::MB_OK | plat::MB_ICONEXCLAMATION | plat::MB_FIXEDFONT);
       } else {
-        plat::MessageBox("could not open file " + path + " for writing", "ERROR", plat::MB_OK | plat::MB_ICONERROR);
+        plat::MessageBox(plat::FileFailureText("could not open file " + path + " for writing", path, plat::FileAccess::Write),
+                         "ERROR", plat::MB_OK | plat::MB_ICONERROR);
         plat::MessageBox(CovarianceBoxText(n, startnote, fitted), "ERROR ANALYSIS", plat::MB_OK | plat::MB_FIXEDFONT);
       }
     }

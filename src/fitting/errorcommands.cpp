@@ -32,6 +32,7 @@
 #include "kit/progressline.h"
 #include "kit/winutil.h"
 #include "parameters/modelstate.h"
+#include "platform/sys/filefailure.h"
 #include "platform/sys/memory.h"
 #include "platform/ui/boxstyle.h"
 #include "platform/ui/answers.h"
@@ -276,7 +277,9 @@ GmmaServices ProductionGmma(ZEZIWindow* w, bool recomputeKinds) {
 void WriteReport(const std::string& path, const std::string& text) {
   FILE* f = std::fopen(path.c_str(), "w");
   if (!f) {
-    plat::MessageBox("could not open file " + path + " for writing", "ERROR", plat::MB_OK | plat::MB_ICONERROR);
+    const std::error_code why = plat::LastError();
+    plat::MessageBox(plat::FileFailureText("could not open file " + path + " for writing", path, plat::FileAccess::Write, why),
+                     "ERROR", plat::MB_OK | plat::MB_ICONERROR);
     plat::MessageBox(text, "ERROR ANALYSIS", plat::MB_OK);
     return;
   }

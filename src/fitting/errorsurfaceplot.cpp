@@ -17,6 +17,7 @@
 #include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "kit/winvecmo.h"
+#include "platform/sys/filefailure.h"
 #include "platform/sys/files.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/window.h"
@@ -332,7 +333,7 @@ void ESErrorSurfaceSaveButtonAction(ZEZIWindow* pWind) {
     text += line;
   }
   if (!plat::WriteFileAtomic(path, text)) {
-    std::string msg = std::string("\n\aAttention: could not open ") + path;
+    const std::string msg = plat::FileFailureText(std::string("\n\aAttention: could not open ") + path, path, plat::FileAccess::Write);
     ErrorMessage(msg.c_str(), 0);
   }
 }

@@ -15,6 +15,7 @@
 #include "kit/stats.h"
 #include "kit/winutil.h"
 #include "parameters/modeltable.h"
+#include "platform/sys/filefailure.h"
 #include "platform/sys/files.h"
 
 float select(unsigned long k, unsigned long n, float* arr) {
@@ -335,7 +336,7 @@ MonteCarloResult RunMonteCarlo(MonteCarloServices& s, long nsims, float confiden
   if (buseprev) {
     int got = ReadMonteCarloRaw(rawpath, N, nsims, store, chisq);
     if (got < 0) {
-      std::string msg = "\n\aAttention: could not open " + rawpath;
+      const std::string msg = plat::FileFailureText("\n\aAttention: could not open " + rawpath, rawpath, plat::FileAccess::Read);
       ErrorMessage(msg.c_str(), 0);
     } else {
       counted = got;
@@ -352,8 +353,11 @@ MonteCarloResult RunMonteCarlo(MonteCarloServices& s, long nsims, float confiden
   result.previous = counted;
   result.filesWritable = canCreate(path) && canCreate(rawpath);
   if (!result.filesWritable) {
-    std::string msg = "could not create " + path + " or " + rawpath +
-                      " - the Monte-Carlo results will be shown but not saved";
+    // The message names both files; the line after it the one that cannot be made, and why.
+    const std::string& refused = canCreate(path) ? rawpath : path;
+    const std::string msg =
+        "could not create " + path + " or " + rawpath + " - the Monte-Carlo results will be shown but not saved\n" +
+        refused + ": " + plat::SystemReason(plat::ProbeFailure(refused, plat::FileAccess::Write));
     ErrorMessage(msg.c_str(), 0);
   }
   int run = 0;  // iterations fitted to their end in this run, converged or not

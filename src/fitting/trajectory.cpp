@@ -6,6 +6,7 @@
 #include "fitting/fitproblem.h"
 #include "kit/gausdev.h"
 #include "kit/winutil.h"
+#include "platform/sys/filefailure.h"
 
 char TrajectoryFile[260] = "";
 int TrajectoryNumber = 0;
@@ -25,8 +26,10 @@ FILE* OpenTrajectory() {
   if (!bFitTrajectoryIsInitialized) return nullptr;
   FILE* f = std::fopen(TrajectoryFile, "a");
   if (!f) {
+    const std::error_code why = plat::LastError();
     bFitTrajectoryIsInitialized = false;
-    std::string msg = std::string("Attention: could not open ") + TrajectoryFile;
+    const std::string msg =
+        plat::FileFailureText(std::string("Attention: could not open ") + TrajectoryFile, TrajectoryFile, plat::FileAccess::Write, why);
     ErrorMessage(msg.c_str(), 0);
   }
   return f;

@@ -12,6 +12,7 @@
 #include "itc/itcreport.h"
 #include "kit/numberprompt.h"
 #include "kit/winutil.h"
+#include "platform/sys/filefailure.h"
 #include "platform/sys/files.h"
 #include "platform/ui/boxstyle.h"
 #include "platform/ui/ui.h"
@@ -25,7 +26,8 @@ void ZEZIWindow::CmDisplayThermoInfo() {
     T = _ABSOLUTETEMPERATURE_ + ppAllExperiments[1]->fAverageTemperature;
   const std::string text = ThermoReportText(thermoinfofile, T, bXpContainITC) + " ";
   if (!plat::WriteFileAtomic(thermoinfofile, text)) {
-    const std::string msg = "could not open file " + thermoinfofile + " for writing";
+    const std::string msg =
+        plat::FileFailureText("could not open file " + thermoinfofile + " for writing", thermoinfofile, plat::FileAccess::Write);
     MessageBox(msg.c_str(), "ERROR", plat::MB_OK | plat::MB_ICONERROR);
     return;
   }
@@ -150,7 +152,8 @@ void ZEZIWindow::CmSubtractRefITC() {
   }
   if (!WriteITCDatFile(tablePath.c_str(), n, R.data(), heat.data(), xs->ITCinjvol, X.data(),
                        C.data())) {
-    ErrorMessage(("\n\aAttention: could not open " + tablePath).c_str(), 0);
+    ErrorMessage(
+        plat::FileFailureText("\n\aAttention: could not open " + tablePath, tablePath, plat::FileAccess::Write).c_str(), 0);
     return;
   }
   if (limits) {
@@ -161,7 +164,8 @@ void ZEZIWindow::CmSubtractRefITC() {
       lines += row;
     }
     if (!plat::WriteFileAtomic(errorPath, lines)) {
-      ErrorMessage(("\n\aAttention: could not open " + errorPath).c_str(), 0);
+      ErrorMessage(
+          plat::FileFailureText("\n\aAttention: could not open " + errorPath, errorPath, plat::FileAccess::Write).c_str(), 0);
       return;
     }
   }

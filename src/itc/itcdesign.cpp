@@ -12,6 +12,7 @@
 #include "kit/winutil.h"
 #include "kit/winvecmo.h"
 #include "platform/sys/clocale.h"
+#include "platform/sys/filefailure.h"
 #include "platform/sys/files.h"
 #include "platform/ui/ui.h"
 
@@ -215,7 +216,8 @@ bool WriteConfigNamesToListFile() {
   bool ok = true;
   auto write = [&](const std::string& name, const std::string& text) {
     if (plat::WriteFileAtomic(folder + name, text)) return;
-    ShowError(plat::CFormat("could not open %s", (folder + name).c_str()));
+    ShowError(plat::FileFailureText(plat::CFormat("could not open %s", (folder + name).c_str()), folder + name,
+                                    plat::FileAccess::Write));
     ok = false;
   };
   write("confignamelist.dat", list);
@@ -234,7 +236,7 @@ int PopulateConfigNames(const char* listfile) {
   const std::string path = listfile ? listfile : "";
   std::string text;
   if (!plat::ReadTextFile(path, text)) {
-    ShowError(plat::CFormat("could not open %s", path.c_str()));
+    ShowError(plat::FileFailureText(plat::CFormat("could not open %s", path.c_str()), path, plat::FileAccess::Read));
     return 0;
   }
   std::vector<std::string> lines;
@@ -283,6 +285,9 @@ bool WriteResultsToFile(const char* configfile, const char* parametername) {
     text += plat::CFormat("%f\t%f\t\t%f\n", ConfigResults[i][1], ConfigResults[i][2],
                           ConfigResults[i][2] - ConfigResults[i][1]);
   if (plat::WriteFileAtomic(path, text)) return true;
-  ErrorMessage(plat::CFormat("\n\aAttention: could not open %s", path.c_str()).c_str(), 0);
+  ErrorMessage(
+      plat::FileFailureText(plat::CFormat("\n\aAttention: could not open %s", path.c_str()), path, plat::FileAccess::Write)
+          .c_str(),
+      0);
   return false;
 }

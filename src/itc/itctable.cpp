@@ -7,6 +7,7 @@
 #include "experiments/xperimnt.h"
 #include "itc/itccalc.h"
 #include "kit/winutil.h"
+#include "platform/sys/filefailure.h"
 
 // With recalculated concentrations the molar ratio of injection i is the titrant after it over
 // the cell component before it (the entered concentration before the first injection), and the
@@ -39,7 +40,8 @@ bool CExperiment::SaveITC(const char* filename) {
   }
   if (WriteITCDatFile(filename, n, R.data(), ppAFit[1], ITCinjvol, X.data(), C.data()))
     return true;
-  const std::string text = std::string("\n\aAttention: could not open ") + (filename ? filename : "");
+  const std::string path = filename ? filename : "";
+  const std::string text = plat::FileFailureText("\n\aAttention: could not open " + path, path, plat::FileAccess::Write);
   ErrorMessage(text.c_str(), 0);
   return false;
 }

@@ -28,6 +28,7 @@
 #include "kit/nrutil.h"
 #include "kit/winutil.h"
 #include "platform/sys/clocale.h"
+#include "platform/sys/filefailure.h"
 #include "platform/sys/files.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/window.h"
@@ -117,7 +118,8 @@ bool WriteConfigurationResult(const std::string& config, const std::string& name
     text += fup ? plat::CFormat("%e\n", up) : std::string("upper limit not found\n");
   }
   if (plat::WriteFileAtomic(path, text)) return true;
-  plat::MessageBox(plat::CFormat("could not open %s", path.c_str()), "ERROR", plat::MB_OK);
+  plat::MessageBox(plat::FileFailureText(plat::CFormat("could not open %s", path.c_str()), path, plat::FileAccess::Write),
+                   "ERROR", plat::MB_OK);
   return false;
 }
 

@@ -19,6 +19,7 @@
 #include "kit/winutil.h"
 #include "parameters/globalparams.h"
 #include "platform/sys/clocale.h"
+#include "platform/sys/filefailure.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/window.h"
 #include "shell/zeziwindow.h"
@@ -230,9 +231,9 @@ void GenerateITCConfigSeries(ZEZIWindow* pWind) {
   char path[260] = "";
   if (!pWind->GetASavePath(path, 260, "enter filename to save ITC config series", "talvorn")) return;
   const std::string folder = WithConfigExtension(path, ".talvorn_series");
-  std::error_code ec;
-  if (!fs::create_directory(folder, ec) || ec) {
-    plat::MessageBox("could not create new directory", "", plat::MB_OK);
+  if (const std::error_code made = plat::CreateNewFolder(folder)) {
+    plat::MessageBox(plat::FileFailureText("could not create new directory", folder, plat::FileAccess::MakeFolder, made),
+                     "", plat::MB_OK);
     return;
   }
   SeriesSettings s;

@@ -23,6 +23,7 @@
 #include "kit/nrutil.h"
 #include "kit/winutil.h"
 #include "platform/sys/clocale.h"
+#include "platform/sys/filefailure.h"
 #include "platform/ui/answers.h"
 #include "platform/ui/ui.h"
 #include "shell/zeziwindow.h"
@@ -171,7 +172,10 @@ bool MakeSimulatedITCdatFromScratch(ZEZIWindow* pWind, char* savepath,
   const bool written = WriteITCDatFile(table.c_str(), n, x->ppRData[1], heat.data(), x->ITCinjvol,
                                        x->ITCinjconc, x->ITCcellconc);
   if (!written)
-    ErrorMessage(plat::CFormat("\n\aAttention: could not open %s", table.c_str()).c_str(), 0);
+    ErrorMessage(plat::FileFailureText(plat::CFormat("\n\aAttention: could not open %s", table.c_str()), table,
+                                       plat::FileAccess::Write)
+                     .c_str(),
+                 0);
   // Step 9: the simulation experiment goes (the slot guard empties its slot).
   return written;
 }
@@ -246,9 +250,10 @@ bool MakeSimulatedITCconfigFromScratch(bool bremoveall, ZEZIWindow* pWind, char*
   // Step 4: the configuration folder.
   const std::string folder = sp.dir + sp.name + sp.ext;
   const std::string config = folder + "/" + sp.name + sp.ext;
-  std::error_code ec;
-  if (!fs::create_directory(folder, ec) || ec) {
-    plat::MessageBox("could not create new config directory", "", plat::MB_OK);
+  if (const std::error_code made = plat::CreateNewFolder(folder)) {
+    plat::MessageBox(
+        plat::FileFailureText("could not create new config directory", folder, plat::FileAccess::MakeFolder, made), "",
+        plat::MB_OK);
     return false;
   }
   // Step 5: the deep copy; the experiments keep their own names and load strings.

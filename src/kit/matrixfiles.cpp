@@ -7,6 +7,7 @@
 #include "kit/nrutil.h"
 #include "kit/textnum.h"
 #include "kit/winutil.h"
+#include "platform/sys/filefailure.h"
 #include "platform/sys/files.h"
 #include "platform/ui/ui.h"
 
@@ -17,9 +18,15 @@ void attention(const char* what, const char* filename) {
   ErrorMessage(text.c_str(), 0);
 }
 
+// A file that could not be opened, named with the system's reason.
+void cannotOpen(const char* filename, plat::FileAccess how) {
+  const std::string path = filename ? filename : "";
+  ErrorMessage(plat::FileFailureText("\n\aAttention: could not open " + path, path, how).c_str(), 0);
+}
+
 bool writeTable(const std::string& text, const char* filename) {
   if (filename && plat::WriteFileAtomic(filename, text)) return true;
-  attention("open", filename);
+  cannotOpen(filename, plat::FileAccess::Write);
   return false;
 }
 
@@ -54,7 +61,7 @@ float** readTable(char* filename, int cols, int* rows, bool byColumn) {
   *rows = 0;
   std::string text;
   if (!filename || !plat::ReadTextFile(filename, text)) {
-    attention("open", filename);
+    cannotOpen(filename, plat::FileAccess::Read);
     return nullptr;
   }
   if (cols < 1) {

@@ -7,6 +7,7 @@
 
 #include "kit/textnum.h"
 #include "kit/winutil.h"
+#include "platform/sys/filefailure.h"
 #include "platform/sys/files.h"
 
 int CCurve::count = 0;
@@ -204,7 +205,8 @@ void CCurve::Sort() {
 namespace {
 bool writeTwoColumns(const char* filename, const std::string& text) {
   if (filename && plat::WriteFileAtomic(filename, text)) return true;
-  std::string msg = std::string("\n\aAttention: could not open ") + (filename ? filename : "");
+  const std::string path = filename ? filename : "";
+  const std::string msg = plat::FileFailureText("\n\aAttention: could not open " + path, path, plat::FileAccess::Write);
   ErrorMessage(msg.c_str(), 0);
   return false;
 }
@@ -254,7 +256,8 @@ int CCurve::ReadDataFromFile(char* filename, int col1, int col2) {
 int CCurve::ReadAndAverageDataFromFile(char* filename, int col1, int col2, int nAvg) {
   std::string text;
   if (!filename || !plat::ReadTextFile(filename, text)) {
-    std::string msg = std::string("\n\aAttention: could not open ") + (filename ? filename : "");
+    const std::string path = filename ? filename : "";
+    const std::string msg = plat::FileFailureText("\n\aAttention: could not open " + path, path, plat::FileAccess::Read);
     ErrorMessage(msg.c_str(), 0);
     return 0;
   }

@@ -11,6 +11,7 @@
 #include "kit/nrutil.h"
 #include "kit/textnum.h"
 #include "kit/winutil.h"
+#include "platform/sys/filefailure.h"
 #include "platform/sys/files.h"
 
 float* Allocate(unsigned int n) {
@@ -28,14 +29,15 @@ float FMAX(float a, float b) { return a > b ? a : b; }
 float FMIN(float a, float b) { return a >= b ? b : a; }
 
 namespace {
-void showOpenFailure(const char* prefix, const char* filename) {
-  std::string text = std::string(prefix) + "Attention: could not open " + (filename ? filename : "");
+void showOpenFailure(const char* prefix, const char* filename, plat::FileAccess how) {
+  const std::string path = filename ? filename : "";
+  const std::string text = plat::FileFailureText(std::string(prefix) + "Attention: could not open " + path, path, how);
   ErrorMessage(text.c_str(), 0);
 }
 
 bool writeLines(const char* filename, const std::string& contents, const char* prefix) {
   if (!filename || !plat::WriteFileAtomic(filename, contents)) {
-    showOpenFailure(prefix, filename);
+    showOpenFailure(prefix, filename, plat::FileAccess::Write);
     return false;
   }
   return true;
@@ -317,7 +319,7 @@ void showBadNumber(const char* filename, const TextScanner& scan) {
 int CVector::ReadFromFile(char* filename) {
   std::string text;
   if (!filename || !plat::ReadTextFile(filename, text)) {
-    showOpenFailure("\n", filename);
+    showOpenFailure("\n", filename, plat::FileAccess::Read);
     return 0;
   }
   // Read everything first: a refused file leaves the vector as it was.
@@ -346,7 +348,7 @@ int CVector::ReadFromFile(char* filename) {
 float* FileToNRCVector(char* filename, int* size, int offset) {
   std::string text;
   if (!filename || !plat::ReadTextFile(filename, text)) {
-    showOpenFailure("", filename);
+    showOpenFailure("", filename, plat::FileAccess::Read);
     if (size) *size = 0;
     return nullptr;
   }

@@ -9,6 +9,7 @@
 
 #include "datafiles/xladat.h"
 #include "kit/winutil.h"
+#include "platform/sys/filefailure.h"
 
 CLammNonIdeal::CLammNonIdeal() { bMakeNonIdealMultiThread = true; }
 
@@ -239,7 +240,8 @@ void CLammNonIdeal::WriteCtotToFile(double time, int it) {
   const XLAPARAMETER* hdr =
       pVUZDataToSimulate && CLpCTIMEORDER ? &pVUZDataToSimulate[CLpCTIMEORDER[1]] : nullptr;
   if (!hdr || !SaveCurveInVUZFormat(name.data(), n, r.data(), c.data(), nullptr, comment, true, hdr)) {
-    std::string msg = std::string("\n\aAttention: could not open ") + name.data();
+    const std::string msg = plat::FileFailureText(std::string("\n\aAttention: could not open ") + name.data(), name.data(),
+                                                  plat::FileAccess::Write);
     ErrorMessage(msg.c_str(), 0);
   }
 }

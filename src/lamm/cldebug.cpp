@@ -8,12 +8,17 @@
 
 #include "kit/winutil.h"
 #include "lamm/clammid.h"
+#include "platform/sys/filefailure.h"
 
 bool CLAppendDebugText(const std::string& folder, const std::string& name, const std::string& text) {
   std::string path = folder + name;
   FILE* f = std::fopen(path.c_str(), "a");
   if (!f) {
-    ErrorMessage(("\n\aAttention: could not open " + path + " to write debugging info").c_str(), 0);
+    const std::error_code why = plat::LastError();
+    ErrorMessage(plat::FileFailureText("\n\aAttention: could not open " + path + " to write debugging info", path,
+                                       plat::FileAccess::Write, why)
+                     .c_str(),
+                 0);
     return false;
   }
   std::fputs(text.c_str(), f);

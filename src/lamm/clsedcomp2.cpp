@@ -20,6 +20,7 @@
 #include "lamm/cldisplay.h"
 #include "lamm/clammid.h"
 #include "lamm/cllocalbands.h"
+#include "platform/sys/filefailure.h"
 
 namespace {
 
@@ -476,7 +477,7 @@ void CLammIdeal::CLSecondComponentOutput(int f) {
   const XLAPARAMETER& hdr = pVUZDataToSimulate[f];
   if (!SaveCurveInVUZFormat(name.c_str(), n, r.data(), c.data(), nullptr, "component 2",
                             hdr.bTimeCorrectionOK, &hdr)) {
-    std::string msg = "\n\aAttention: could not open " + name;
+    const std::string msg = plat::FileFailureText("\n\aAttention: could not open " + name, name, plat::FileAccess::Write);
     ErrorMessage(msg.c_str(), 0);
   }
 }

@@ -18,6 +18,7 @@
 #include "kit/numberprompt.h"
 #include "kit/physdomain.h"
 #include "kit/winutil.h"
+#include "platform/sys/filefailure.h"
 #include "platform/sys/files.h"
 #include "platform/ui/ui.h"
 
@@ -29,8 +30,8 @@ std::string Format(const char* fmt, const std::string& a, const std::string& b =
   return buf.data();
 }
 
-void CouldNotOpen(const std::string& name) {
-  ErrorMessage(Format("\n\aAttention: could not open %s", name).c_str(), 0);
+void CouldNotOpen(const std::string& name, plat::FileAccess how) {
+  ErrorMessage(plat::FileFailureText(Format("\n\aAttention: could not open %s", name), name, how).c_str(), 0);
 }
 
 // The longest duration a method file's "hours:minutes" field holds (9999:59).
@@ -152,7 +153,7 @@ bool CRotorSpeedProfile::LoadRotorSpeedProfile(const char* pathname) {
   RotorSpeedProfileName = pathname ? pathname : "";
   std::string text;
   if (!plat::ReadTextFile(RotorSpeedProfileName, text)) {
-    CouldNotOpen(RotorSpeedProfileName);
+    CouldNotOpen(RotorSpeedProfileName, plat::FileAccess::Read);
     return false;
   }
   // Every record is three numbers separated by white space (line ends included). Anything
@@ -221,7 +222,7 @@ bool CRotorSpeedProfile::SaveRotorSpeedProfile(const char* filename) {
   RotorSpeedProfileName = filename ? filename : "";
   FILE* f = std::fopen(RotorSpeedProfileName.c_str(), "w");
   if (!f) {
-    CouldNotOpen(RotorSpeedProfileName);
+    CouldNotOpen(RotorSpeedProfileName, plat::FileAccess::Write);
     return false;
   }
   for (int k = 1; k <= nspeeds; k++)
@@ -365,13 +366,13 @@ bool CRotorSpeedProfile::SaveRotorSpeedProfileEQU(const char* filename, float sc
   rowspath.replace_filename(methodpath.stem().string() + ".MethodRows.txt");
   FILE* fm = std::fopen(methodpath.string().c_str(), "w");
   if (!fm) {
-    CouldNotOpen(methodpath.string());
+    CouldNotOpen(methodpath.string(), plat::FileAccess::Write);
     return false;
   }
   FILE* fr = std::fopen(rowspath.string().c_str(), "w");
   if (!fr) {
     std::fclose(fm);
-    CouldNotOpen(rowspath.string());
+    CouldNotOpen(rowspath.string(), plat::FileAccess::Write);
     return false;
   }
   const float* t = speedchangetimes;

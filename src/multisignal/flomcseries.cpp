@@ -21,6 +21,7 @@
 #include "multisignal/multisignalruns.h"
 #include "multisignal/mwlstate.h"
 #include "parameters/modelstate.h"
+#include "platform/sys/filefailure.h"
 #include "platform/ui/ui.h"
 
 double* hMonteCarloArray = nullptr;
@@ -91,9 +92,10 @@ void MCUpdateFile() {
   if (!ppMCSolutionStore || nMonteCarloSim < 1 || nMonteCarloSim > nMCsimsallocated) return;
   std::FILE* f = std::fopen(mcstorename, "a");
   if (!f) {
+    const std::error_code why = plat::LastError();
     char text[1100];
     std::snprintf(text, sizeof text, "\n\aAttention: could not open %s", mcstorename);
-    ErrorMessage(text, 0);
+    ErrorMessage(plat::FileFailureText(text, mcstorename, plat::FileAccess::Write, why).c_str(), 0);
     return;
   }
   std::fprintf(f, "sim# %d (SSR = %e): ", nMonteCarloSim, pMCSSRStore[nMonteCarloSim]);

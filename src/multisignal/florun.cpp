@@ -23,6 +23,7 @@
 #include "multisignal/multisignalruns.h"
 #include "multisignal/multisignalstate.h"
 #include "multisignal/mwlstate.h"
+#include "platform/sys/filefailure.h"
 #include "platform/ui/ui.h"
 #include "shell/zeziwindow.h"
 
@@ -158,7 +159,7 @@ void CmwlXSet::SimulateFloData(ZEZIWindow* pWind) {
                               nullptr, false, &header)) {
       char text[1300];
       std::snprintf(text, sizeof text, "\n\aAttention: could not open %s", name);
-      ErrorMessage(text, 0);
+      ErrorMessage(plat::FileFailureText(text, name, plat::FileAccess::Write).c_str(), 0);
       return;
     }
   }

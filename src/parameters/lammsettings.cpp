@@ -23,6 +23,7 @@
 #include "legacysolvers/simsettings.h"
 #include "parameters/ormodels.h"
 #include "platform/sys/clocale.h"
+#include "platform/sys/filefailure.h"
 #include "platform/sys/files.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui.h"
@@ -278,7 +279,7 @@ bool SaveLammPreferencesFile(const char* path) {
   if (plat::WriteFileAtomic(path, text)) return true;
   char msg[TALVORN_MAXPATH + 64];
   std::snprintf(msg, sizeof msg, "Attention: could not open %s", path);
-  ErrorMessage(msg, 0);
+  ErrorMessage(plat::FileFailureText(msg, path, plat::FileAccess::Write).c_str(), 0);
   return false;
 }
 

@@ -6,6 +6,7 @@
 
 #include "config/ioglobalpar.h"
 #include "kit/sounds.h"
+#include "platform/sys/filefailure.h"
 #include "platform/sys/files.h"
 #include "platform/ui/ui.h"
 
@@ -59,7 +60,8 @@ void InitializeDirectories() {
   if (!fs::is_directory(temp, ec)) {
     char msg[TALVORN_MAXPATH + 40];
     std::snprintf(msg, sizeof msg, "could not create %s", TEMPPATH);
-    plat::MessageBox(msg, "ERROR", plat::MB_OK, false);
+    plat::MessageBox(plat::FileFailureText(msg, TEMPPATH, plat::FileAccess::MakeFolder, ec), "ERROR", plat::MB_OK,
+                     false);
   }
   CopyPath(TEMPPATH, temp + "/");
   plat::SetWorkFolder(TEMPPATH);

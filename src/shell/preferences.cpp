@@ -12,6 +12,7 @@
 #include "kit/filenumbers.h"
 #include "kit/sounds.h"
 #include "platform/sys/clocale.h"
+#include "platform/sys/filefailure.h"
 #include "platform/sys/files.h"
 #include "platform/ui/ui.h"
 #include "shell/paths.h"
@@ -50,7 +51,8 @@ void ReportWriteFailure() {
   char msg[TALVORN_MAXPATH + 80];
   std::snprintf(msg, sizeof msg, "could not write to disk in file %s \nPlease make write-accessible",
                 INIPARAMSFILE);
-  plat::MessageBox(msg, "ERROR", plat::MB_OK | plat::MB_ICONERROR, false);
+  plat::MessageBox(plat::FileFailureText(msg, INIPARAMSFILE, plat::FileAccess::Write), "ERROR",
+                   plat::MB_OK | plat::MB_ICONERROR, false);
 }
 
 // A stored value outside what its setting can hold: named with its line, then held to the

@@ -15,6 +15,7 @@
 #include "kit/winutil.h"
 #include "kit/winvecmo.h"
 #include "platform/sys/clocale.h"
+#include "platform/sys/filefailure.h"
 #include "platform/sys/files.h"
 #include "shell/settings.h"
 #include "shell/zeziwindow.h"
@@ -110,7 +111,7 @@ double MicroMolar(float molar) {
 
 bool WriteOrSay(const std::string& path, const std::string& text) {
   if (plat::WriteFileAtomic(path, text)) return true;
-  ErrorMessage(("\n\aAttention: could not open " + path).c_str(), 0);
+  ErrorMessage(plat::FileFailureText("\n\aAttention: could not open " + path, path, plat::FileAccess::Write).c_str(), 0);
   return false;
 }
 

@@ -17,6 +17,7 @@
 #include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "kit/winvecmo.h"
+#include "platform/sys/filefailure.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/window.h"
 #include "tools/pppredict.h"
@@ -383,7 +384,9 @@ bool CXEbelPlotFigure::ISOPSaveDataToFile(ZEZIWindow*) {
     const std::string path = folder + f.name;
     std::FILE* out = std::fopen(path.c_str(), "w");
     if (!out) {
-      plat::MessageBox("could not open file " + path + " for writing", "ERROR",
+      const std::error_code why = plat::LastError();
+      plat::MessageBox(
+          plat::FileFailureText("could not open file " + path + " for writing", path, plat::FileAccess::Write, why), "ERROR",
                        plat::MB_OK | plat::MB_ICONERROR);
       return false;
     }
@@ -394,7 +397,7 @@ bool CXEbelPlotFigure::ISOPSaveDataToFile(ZEZIWindow*) {
         ok = std::fprintf(out, "%f \t %f\n ", BV_vvec[i], B) >= 0 && ok;
     }
     if (std::fclose(out) != 0 || !ok) {
-      plat::MessageBox("could not write file " + path, "ERROR", plat::MB_OK | plat::MB_ICONERROR);
+      plat::MessageBox(plat::FileFailureText("could not write file " + path, path, plat::FileAccess::Write), "ERROR", plat::MB_OK | plat::MB_ICONERROR);
       return false;
     }
   }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "kit/winutil.h"
+#include "platform/sys/filefailure.h"
 #include "platform/ui/boxstyle.h"
 #include "platform/ui/ui.h"
 
@@ -116,13 +117,15 @@ bool WriteAndShowExperimentalPlan(const std::string& path, const std::string& te
 bool WriteExperimentalPlan(const std::string& path, const std::string& text) {
   std::FILE* f = std::fopen(path.c_str(), "w");
   if (!f) {
-    plat::MessageBox("could not open file " + path + " for writing", "ERROR",
+    const std::error_code why = plat::LastError();
+    plat::MessageBox(plat::FileFailureText("could not open file " + path + " for writing", path, plat::FileAccess::Write, why),
+                     "ERROR",
                      plat::MB_OK | plat::MB_ICONERROR);
     return false;
   }
   const bool written = std::fprintf(f, "%s ", text.c_str()) >= 0;
   if (std::fclose(f) != 0 || !written) {
-    plat::MessageBox("could not write file " + path, "ERROR", plat::MB_OK | plat::MB_ICONERROR);
+    plat::MessageBox(plat::FileFailureText("could not write file " + path, path, plat::FileAccess::Write), "ERROR", plat::MB_OK | plat::MB_ICONERROR);
     return false;
   }
   return true;

@@ -9,6 +9,7 @@
 #include "kit/winutil.h"
 #include "parameters/globalparams.h"
 #include "resources/commandids.h"
+#include "platform/sys/filefailure.h"
 #include "platform/ui/boxstyle.h"
 #include "platform/ui/ui.h"
 #include "tools/toolshell.h"
@@ -176,14 +177,16 @@ void PipettingCommand(ZEZIWindow*) {
   const std::string path = ToolsWorkFolder() + "PipettingPlan.txt";
   std::FILE* f = std::fopen(path.c_str(), "w");
   if (!f) {
-    plat::MessageBox("could not open file " + path + " for writing", "ERROR",
+    const std::error_code why = plat::LastError();
+    plat::MessageBox(plat::FileFailureText("could not open file " + path + " for writing", path, plat::FileAccess::Write, why),
+                     "ERROR",
                      plat::MB_OK | plat::MB_ICONERROR);
     return;
   }
   const bool written = std::fprintf(f, "%s ", plan.text.c_str()) >= 0;
   const bool closed = std::fclose(f) == 0;
   if (!written || !closed) {
-    plat::MessageBox("could not write file " + path, "ERROR", plat::MB_OK | plat::MB_ICONERROR);
+    plat::MessageBox(plat::FileFailureText("could not write file " + path, path, plat::FileAccess::Write), "ERROR", plat::MB_OK | plat::MB_ICONERROR);
     return;
   }
   OpenWrittenReport(path, "pipetting plan", plan.text, CommandLabel(CM_PIPETTING),

@@ -19,6 +19,7 @@
 #include "kit/screenbutton.h"
 #include "kit/winutil.h"
 #include "parameters/globalparams.h"
+#include "platform/sys/filefailure.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/window.h"
 #include "tools/mixplan.h"
@@ -467,7 +468,8 @@ void CXConcPlaneIsotherm::ISOPSaveDataToFile(ZEZIWindow*) {
     path = ToolsWorkFolder() + names[f];
     std::FILE* out = std::fopen(path.c_str(), "w");
     if (!out) {
-      ErrorMessage(("Attention: could not open " + path).c_str(), 0);
+      const std::error_code why = plat::LastError();
+      ErrorMessage(plat::FileFailureText("Attention: could not open " + path, path, plat::FileAccess::Write, why).c_str(), 0);
       return;
     }
     for (int i = 1; i <= n; ++i) {
@@ -484,7 +486,7 @@ void CXConcPlaneIsotherm::ISOPSaveDataToFile(ZEZIWindow*) {
     }
     const bool ok = std::fclose(out) == 0;
     if (!ok) {
-      ErrorMessage(("Attention: could not write " + path).c_str(), 0);
+      ErrorMessage(plat::FileFailureText("Attention: could not write " + path, path, plat::FileAccess::Write).c_str(), 0);
       return;
     }
   }

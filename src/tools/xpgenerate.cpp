@@ -26,6 +26,7 @@
 #include "parameters/globalparams.h"
 #include "parameters/ormodels.h"
 #include "platform/sys/clocale.h"
+#include "platform/sys/filefailure.h"
 #include "platform/ui/ui.h"
 #include "kit/cwinplot.h"
 #include "tools/generateshell.h"
@@ -567,7 +568,10 @@ void PrepareConfigPaths(ZEZIWindow* pWind, char* transfersimconfigname, char* tr
     config = firstFree(base);
     MakeUndoableFolder(fs::path(config).parent_path());
     if (!fs::is_directory(fs::path(config).parent_path())) {
-      Box(pWind, "could not create new config directory", "");
+      Box(pWind,
+          plat::FileFailureText("could not create new config directory", fs::path(config).parent_path().string(),
+                                plat::FileAccess::MakeFolder),
+          "");
       return;
     }
     CurrentConfigPath = config;

@@ -27,6 +27,7 @@
 #include "kit/winutil.h"
 #include "parameters/ormodels.h"
 #include "platform/sys/clocale.h"
+#include "platform/sys/filefailure.h"
 #include "platform/sys/files.h"
 #include "platform/ui/ui.h"
 #include "tools/generateshell.h"
@@ -142,7 +143,8 @@ bool LoadBackAndSave(bool bsilent, bool bdisplaydata, ZEZIWindow* w, const char*
     ppAllExperiments[itemplate] = nullptr;
   RemoveExperiment(w, inew);
   if (!saved) {
-    Box(w, std::string("could not write the experiment file ") + savepath);
+    Box(w, plat::FileFailureText(std::string("could not write the experiment file ") + savepath, savepath,
+                                 plat::FileAccess::Write));
     return false;
   }
   if (!bdisplaydata) AddExperiment(w, savepath);

@@ -167,7 +167,7 @@ TEST(ScanRefusals, ThePathWrapperNamesTheFile) {
   int n = 0;
   float *r = nullptr, *a = nullptr;
   EXPECT_EQ(LoadVUZFile("/nonexistent/talvorn/scan.ip1", &p, &n, &r, &a, nullptr, nullptr, 0.0f), 0);
-  EXPECT_EQ(FileRefusalText(), "/nonexistent/talvorn/scan.ip1: could not be read");
+  EXPECT_EQ(FileRefusalText(), "/nonexistent/talvorn/scan.ip1: could not be read: No such file or directory");
 }
 
 TEST(DlsRefusals, EachFaultNamesItsLineAndReason) {

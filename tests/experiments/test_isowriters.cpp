@@ -186,7 +186,7 @@ TEST_F(IsoWriterTest, RefusalsWriteNoFileAndLeaveTheExperiment) {
   EXPECT_FALSE(x.SaveSpectroscopyIsotherm(bad.c_str(), 0.0f));
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].caption, "Error");
-  EXPECT_EQ(Boxes()[0].text, "\n\aAttention: could not open " + bad);
+  EXPECT_EQ(Boxes()[0].text, "\n\aAttention: could not open " + bad + "\nNo such file or directory");
   plat::headless::defaultBackend().clear();
 
   // Normalised data: the signal of the original data is computed by the model's calculator and

@@ -145,6 +145,24 @@ inline bool DialogTaken() {
   return taken;
 }
 
+// Runs `body` answering No to the questions no scripted answer takes (the Lamm settings ask
+// whether to keep what they took as the start-up default); a refusal's OK box is acknowledged.
+inline void DecliningQuestions(const std::function<void()>& body) {
+  using plat::headless::Answer;
+  hb().setResponder([](Answer::Kind kind, const plat::headless::Event& q) -> std::optional<Answer> {
+    if (kind != Answer::Kind::MessageBox) return std::nullopt;
+    Answer a;
+    a.kind = kind;
+    const unsigned t = q.style & plat::MB_TYPEMASK;
+    a.button = t == plat::MB_YESNO || t == plat::MB_YESNOCANCEL ? plat::IDNO : plat::IDOK;
+    return a;
+  });
+  struct Reset {
+    ~Reset() { hb().setResponder({}); }
+  } reset;
+  body();
+}
+
 // What the sweep saw: every box shown names the field (or the run ends without one).
 inline void Sweep(const std::vector<NumberEntry>& entries) {
   for (const NumberEntry& e : entries) {

@@ -52,8 +52,8 @@ TEST_F(FieldRuns, VelocityDialogAndLammSettingsTakeOnlyValuesThatRun) {
   for (const NumberField& f : LammNumberFields())
     entries.push_back({"Lamm settings", f.name, f.quantity, [this, f, &x](const std::string& text) {
                          hb().expectDialog("880", {{f.id, text}});
-                         hb().expectMessageBox("", plat::IDNO);  // not kept as the start-up default
-                         W().GetLammEqParameters();
+                         // Not kept as the start-up default.
+                         numbersweep::DecliningQuestions([this] { W().GetLammEqParameters(); });
                          if (numbersweep::DialogTaken()) RunAndCheck(*x);
                        }, "880"});
   numbersweep::Sweep(entries);

@@ -67,11 +67,10 @@ TEST_F(NumberFields, EveryDialogFieldRefusesNamingItOrTakes) {
   for (const NumberField& f : LammNumberFields()) {
     lamm.insert(f.id);
     entries.push_back({"Lamm settings", f.name, f.quantity, [this, f](const std::string& text) {
-                         // The answer to the refusal, or to the question whether to keep the
-                         // settings taken as the start-up default.
+                         // No to the question whether to keep the settings taken as the
+                         // start-up default.
                          hb().expectDialog("880", {{f.id, text}});
-                         hb().expectMessageBox("", plat::IDNO);
-                         W().GetLammEqParameters();
+                         numbersweep::DecliningQuestions([this] { W().GetLammEqParameters(); });
                        }, "880"});
   }
   for (const plat::ControlTemplate& c : LammDialogTemplate().controls)

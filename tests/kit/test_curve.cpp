@@ -214,7 +214,7 @@ TEST_F(CurveTest, FailedReadLeavesTheCurveAsItWas) {
   std::string missing = Path("missing.txt");
   EXPECT_EQ(c.ReadDataFromFile(C(missing), 1, 2), 0);
   ASSERT_EQ(Errors().size(), 1u);
-  EXPECT_EQ(Errors()[0], "\n\aAttention: could not open " + missing);
+  EXPECT_EQ(Errors()[0], "\n\aAttention: could not open " + missing + "\nNo such file or directory");
   CCurve fresh;
   std::string bad = Write("bad.txt", "1 2\n3\n");
   EXPECT_EQ(fresh.ReadDataFromFile(C(bad), 1, 2), 0);

@@ -38,7 +38,7 @@ TEST_F(MatrixFileTest, SavedTablesAndTheirTransposeReadBack) {
   std::string bad = Path("no/such/folder.txt");
   EXPECT_FALSE(SaveMatrix(m, 1, 2, 1, 3, C(bad)));
   ASSERT_EQ(Errors().size(), 1u);
-  EXPECT_EQ(Errors()[0], "\n\aAttention: could not open " + bad);
+  EXPECT_EQ(Errors()[0], "\n\aAttention: could not open " + bad + "\nNo such file or directory");
   free_dmatrix(m, 1, 2, 1, 3);
 }
 

@@ -156,8 +156,8 @@ TEST_F(VectorTest, NumberFileWrittenAndReadBack) {
   EXPECT_EQ(one.WriteToFile(C(missing)), 0);
   auto errors = Errors();
   ASSERT_EQ(errors.size(), 2u);
-  EXPECT_EQ(errors[0], "\nAttention: could not open " + missing);
-  EXPECT_EQ(errors[1], "Attention: could not open " + missing);
+  EXPECT_EQ(errors[0], "\nAttention: could not open " + missing + "\nNo such file or directory");
+  EXPECT_EQ(errors[1], "Attention: could not open " + missing + "\nNo such file or directory");
 
   float exps[2] = {0.0f, 2.0f};
   CVector pw(2, exps, 1);

@@ -136,7 +136,7 @@ TEST_F(LammDormantRotorProfile, SpeedStepFilesReadBackAndBadRecordsAreRefused) {
   }
   CRotorSpeedProfile r;
   EXPECT_FALSE(r.LoadRotorSpeedProfile(Path("missing.txt").c_str()));
-  EXPECT_EQ(LammMessages().back(), "\n\aAttention: could not open " + Path("missing.txt"));
+  EXPECT_EQ(LammMessages().back(), "\n\aAttention: could not open " + Path("missing.txt") + "\nNo such file or directory");
 
   // Steps built in code refuse an acceleration of 0 as the file does.
   ClearMessages();

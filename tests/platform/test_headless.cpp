@@ -2,6 +2,8 @@
 // everything shown, and a failure that names an unexpected question instead of blocking.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/headless/headless.h"
 
 using plat::headless::defaultBackend;
@@ -62,6 +64,48 @@ TEST_F(Headless, AutoAcknowledgeTakesOnlyUnscriptedOkBoxes) {
   b.setAutoAcknowledge(true);
   EXPECT_EQ(plat::MessageBox("note", "INFO"), plat::IDOK);
   EXPECT_THROW(plat::MessageBox("?", "QUESTION", plat::MB_YESNO), UnexpectedQuestion);
-  b.expectMessageBox("", plat::IDCANCEL);  // a scripted answer still wins
-  EXPECT_EQ(plat::MessageBox("note", "INFO"), plat::IDCANCEL);
+  b.expectMessageBox("", plat::IDOK);  // a scripted answer is still taken first
+  EXPECT_EQ(plat::MessageBox("note", "INFO"), plat::IDOK);
+  EXPECT_EQ(b.pendingAnswers(), 0u);
+  b.expectMessageBox("", plat::IDCANCEL);  // ... and must be one the box offers
+  EXPECT_THROW(plat::MessageBox("note", "INFO"), UnexpectedQuestion);
+}
+
+// A box returns one of its own buttons only: every answer word against every box type, each
+// answer the box offers returned as given, every other one failing with the box's caption and
+// text and the answers it offers.
+TEST_F(Headless, AnAnswerTheBoxDoesNotOfferFails) {
+  const struct {
+    unsigned style;
+    std::vector<int> offered;
+    const char* words;
+  } boxes[] = {
+      {plat::MB_OK | plat::MB_ICONERROR, {plat::IDOK}, "OK"},
+      {plat::MB_OKCANCEL, {plat::IDOK, plat::IDCANCEL}, "OK or Cancel"},
+      {plat::MB_ABORTRETRYIGNORE, {plat::IDABORT, plat::IDRETRY, plat::IDIGNORE}, "Abort, Retry or Ignore"},
+      {plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION, {plat::IDYES, plat::IDNO, plat::IDCANCEL}, "Yes, No or Cancel"},
+      {plat::MB_YESNO, {plat::IDYES, plat::IDNO}, "Yes or No"},
+      {plat::MB_RETRYCANCEL, {plat::IDRETRY, plat::IDCANCEL}, "Retry or Cancel"},
+  };
+  const int answers[] = {plat::IDOK,    plat::IDCANCEL, plat::IDABORT, plat::IDRETRY,
+                         plat::IDIGNORE, plat::IDYES,   plat::IDNO,    0};
+  for (const auto& box : boxes)
+    for (int answer : answers) {
+      SCOPED_TRACE(std::string(box.words) + " answered " + plat::AnswerName(answer));
+      b.clear();
+      b.expectMessageBox("", answer);
+      const bool offered = std::count(box.offered.begin(), box.offered.end(), answer) > 0;
+      try {
+        EXPECT_EQ(plat::MessageBox("keep the fit?", "CAPTION", box.style), answer);
+        EXPECT_TRUE(offered);
+      } catch (const UnexpectedQuestion& q) {
+        EXPECT_FALSE(offered);
+        EXPECT_EQ(std::string(q.what()), "the answer " + plat::AnswerName(answer) +
+                                             " is not offered by the message box \"CAPTION\": keep the fit? (it offers " +
+                                             box.words + ")");
+      }
+      ASSERT_EQ(b.transcript().size(), 1u);
+      EXPECT_EQ(b.transcript()[0].answer,
+                offered ? plat::AnswerName(answer) : "<not offered: " + plat::AnswerName(answer) + ">");
+    }
 }

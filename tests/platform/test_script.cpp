@@ -98,6 +98,18 @@ TEST_F(ScriptTest, FailuresNameTheLineAndTheQuestion) {
   EXPECT_EQ(run("size 8192 4\npicture \"" + (dir / "wide.png").string() + "\"\n"), 0) << err.str();
   err.str("");
   EXPECT_EQ(run("menu File/Nonexistent\n"), 1);
+  err.str("");
+  // An answer the Yes/No question does not offer fails at its line, naming the box and the
+  // answers it offers; its twin, Yes, runs (above).
+  for (const char* answer : {"OK", "Cancel", "Retry", "1"}) {
+    SCOPED_TRACE(answer);
+    EXPECT_EQ(run(std::string("messagebox ") + answer + " match QUESTION\ncommand 101\n"), 1);
+    EXPECT_NE(err.str().find("test.script:"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("message box \"QUESTION\": Show the panels in red? (it offers Yes or No)"),
+              std::string::npos)
+        << err.str();
+    err.str("");
+  }
 }
 
 // A comment is skipped whole, whatever quotes it holds; a quote left open on a line that runs

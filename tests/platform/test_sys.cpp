@@ -4,11 +4,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <tuple>
 
+#include "platform/sys/filefailure.h"
 #include "platform/sys/files.h"
 #include "platform/sys/process.h"
 
@@ -188,6 +190,46 @@ TEST_F(Sys, FileSetNeverLosesAnOldFileItCannotLink) {
               fs::perms::owner_read | fs::perms::group_read);
     EXPECT_EQ(entries(), c.saved ? 4u : 3u) << "no kept old version or temporary is left";
   }
+}
+
+// The reason a path cannot be made, read or written comes from the path's own state, whether
+// or not the failing call left an error number.
+TEST_F(Sys, FileFailuresNameThePathAndTheSystemsReason) {
+  const std::string file = (dir / "file").string(), folder = (dir / "folder").string();
+  std::ofstream(file) << "x\n";
+  fs::create_directory(folder);
+  using A = plat::FileAccess;
+  const struct {
+    std::string path;
+    A how;
+    int err;  // 0: nothing in the way
+  } cases[] = {
+      {file, A::MakeFolder, EEXIST},          {folder, A::MakeFolder, EEXIST},
+      {folder + "/", A::MakeFolder, EEXIST},  {(dir / "none/new").string(), A::MakeFolder, ENOENT},
+      {file + "/new", A::MakeFolder, ENOTDIR}, {(dir / "new").string(), A::MakeFolder, 0},
+      {folder, A::Write, EISDIR},             {(dir / "none/f.txt").string(), A::Write, ENOENT},
+      {file + "/f.txt", A::Write, ENOTDIR},   {file, A::Write, 0},
+      {(dir / "f.txt").string(), A::Write, 0}, {folder, A::Read, EISDIR},
+      {(dir / "none.txt").string(), A::Read, ENOENT}, {file + "/f.txt", A::Read, ENOTDIR},
+      {file, A::Read, 0},                     {"", A::Read, ENOENT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " " + std::to_string(static_cast<int>(c.how)));
+    EXPECT_EQ(plat::ProbeFailure(c.path, c.how).value(), c.err);
+    if (c.how == A::MakeFolder) {
+      EXPECT_EQ(plat::CreateNewFolder(c.path).value(), c.err);
+      EXPECT_EQ(fs::is_directory(c.path), c.err == 0 || c.path.rfind(folder, 0) == 0);
+    }
+  }
+  // The path is named once, on the line after the message, before the reason; a caught error
+  // wins over what the path shows now.
+  EXPECT_EQ(plat::FileFailureText("could not create new directory", file, A::MakeFolder),
+            "could not create new directory\n" + file + ": File exists");
+  EXPECT_EQ(plat::FileFailureText("could not open " + folder, folder, A::Read),
+            "could not open " + folder + "\nIs a directory");
+  EXPECT_EQ(plat::FileFailureText("could not write", file, A::Write, std::make_error_code(std::errc::no_space_on_device)),
+            "could not write\n" + file + ": No space left on device");
+  EXPECT_EQ(plat::FileFailureText("could not open", file, A::Read), "could not open\n" + file + ": the system gave no reason");
 }
 
 TEST(Lines, ReadersAcceptBothLineEnds) {

@@ -344,7 +344,9 @@ TEST_F(UntouchedDialogs, TheLammDialogShowsTheGridInUseAndTakesATypedOne) {
     Answer a;
     a.kind = k;
     if (k == Answer::Kind::Dialog) a.fields = typed, a.buttons = {plat::IDOK};
-    if (k == Answer::Kind::MessageBox) a.button = plat::IDNO;  // not saved as the start-up default
+    // Not saved as the start-up default; a box with no No is acknowledged.
+    const unsigned t = q.style & plat::MB_TYPEMASK;
+    if (k == Answer::Kind::MessageBox) a.button = t == plat::MB_YESNO || t == plat::MB_YESNOCANCEL ? plat::IDNO : plat::IDOK;
     return a;
   });
   Line("command 711");

@@ -139,7 +139,9 @@ TEST_F(PspPlot, ConfigurationNamesAndFailureChain) {
     for (const char* w : c.written) EXPECT_TRUE(fs::is_regular_file(dir + "run7_" + w)) << w;
     if (c.blocked) {
       ASSERT_EQ(Shown("messagebox").size(), 1u);
-      EXPECT_EQ(Shown("messagebox")[0], "\n\aAttention: could not open " + dir + "run7_" + c.blocked);
+      // A folder in the file's place: the file and why.
+      EXPECT_EQ(Shown("messagebox")[0],
+                "\n\aAttention: could not open " + dir + "run7_" + c.blocked + "\nIs a directory");
     }
   }
   bConfigKnown = false;

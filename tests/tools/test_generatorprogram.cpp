@@ -151,10 +151,11 @@ TEST_F(SimGeneratorProgram, EveryCancelOfEveryGenerateItemLeavesTheWindowAsItWas
   auto& b = plat::headless::defaultBackend();
   const std::string made = std::string(TEMPPATH) + "simconfig1.talvorn";
   // The second start reads the start-up configuration the first one made.
-  b.setResponder([](Answer::Kind kind, const Event&) -> std::optional<Answer> {
+  b.setResponder([](Answer::Kind kind, const Event& q) -> std::optional<Answer> {
     Answer a;
     a.kind = kind;
-    a.button = kind == Answer::Kind::MessageBox ? plat::IDYES : plat::IDOK;
+    const unsigned t = q.style & plat::MB_TYPEMASK;
+    a.button = kind == Answer::Kind::MessageBox && (t == plat::MB_YESNO || t == plat::MB_YESNOCANCEL) ? plat::IDYES : plat::IDOK;
     a.buttons = {plat::IDOK};
     return a;
   });

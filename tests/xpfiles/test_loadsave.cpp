@@ -294,6 +294,38 @@ TEST_F(LoadSave, DeepCopyMakesTheFolderOnceAndReloadsRelative) {
   EXPECT_TRUE(y.bExPathIsRelative);
 }
 
+// A deep copy whose data folder cannot be made names the folder and the system's reason, and
+// writes no experiment file; once the way is clear the same copy goes through without a box.
+TEST_F(LoadSave, DeepCopyNamesTheFolderItCannotMakeAndWhy) {
+  CExperiment* x = Load(SEDVELOCITY, WriteScans(2));
+  ASSERT_NE(x, nullptr);
+  namespace fs = std::filesystem;
+  fs::create_directories(dir_ + "cfg");
+  std::ofstream(dir_ + "cfg/_xp1.xp") << "a file where the data folder goes\n";
+  const struct {
+    std::string xp, folder, reason;
+  } cases[] = {
+      {dir_ + "cfg/xp1.xp", dir_ + "cfg/_xp1.xp", "File exists"},
+      {dir_ + "nocfg/xp1.xp", dir_ + "nocfg/_xp1.xp", "No such file or directory"},
+      {dir_ + "cfg/_xp1.xp/xp2.xp", dir_ + "cfg/_xp1.xp/_xp2.xp", "Not a directory"},
+  };
+  for (const auto& c : cases) {
+    const std::size_t mark = hb().transcriptSize();
+    hb().expectMessageBox("", plat::IDOK);
+    EXPECT_FALSE(x->DeepCopyExperimentToDisk(nullptr, c.xp.c_str(), false)) << c.xp;
+    const auto shown = hb().transcriptFrom(mark);
+    ASSERT_EQ(shown.size(), 1u) << c.xp;
+    EXPECT_EQ(shown[0].text, "could not create new directory\n" + c.folder + ": " + c.reason);
+    EXPECT_FALSE(fs::exists(c.xp)) << c.xp;
+  }
+  fs::remove(dir_ + "cfg/_xp1.xp");
+  const std::size_t mark = hb().transcriptSize();
+  EXPECT_TRUE(x->DeepCopyExperimentToDisk(nullptr, (dir_ + "cfg/xp1.xp").c_str(), false));
+  EXPECT_EQ(hb().transcriptSize(), mark);
+  EXPECT_TRUE(fs::is_directory(dir_ + "cfg/_xp1.xp"));
+  delete x;
+}
+
 TEST_F(LoadSave, LocalRmsFileOverAllPointsWithoutFitLimits) {
   CExperiment* x = Load(SEDVELOCITY, WriteScans(3));
   ASSERT_NE(x, nullptr);

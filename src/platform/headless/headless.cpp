@@ -190,7 +190,15 @@ int HeadlessBackend::messageBox(const std::string& text, const std::string& capt
     }
   }
   Answer a = take(Answer::Kind::MessageBox, caption, text, "messagebox", style);
-  record({"messagebox", caption, text, buttonName(a.button), style, owned});
+  // A box returns only one of its own buttons: an answer it does not offer (OK to a Yes/No
+  // question) would run a path no user can reach.
+  const std::vector<int> offered = BoxAnswers(style);
+  if (std::find(offered.begin(), offered.end(), a.button) == offered.end()) {
+    record({"messagebox", caption, text, "<not offered: " + AnswerName(a.button) + ">", style, owned});
+    throw UnexpectedQuestion("the answer " + AnswerName(a.button) + " is not offered by the message box \"" +
+                             caption + "\": " + text + " (it offers " + BoxAnswerNames(style) + ")");
+  }
+  record({"messagebox", caption, text, AnswerName(a.button), style, owned});
   return a.button;
 }
 

@@ -9,6 +9,38 @@
 
 namespace plat {
 
+std::vector<int> BoxAnswers(unsigned style) {
+  switch (style & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO: return {IDYES, IDNO};
+    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+    default: return {IDOK};
+  }
+}
+
+std::string AnswerName(int answer) {
+  switch (answer) {
+    case IDOK: return "OK";
+    case IDCANCEL: return "Cancel";
+    case IDABORT: return "Abort";
+    case IDRETRY: return "Retry";
+    case IDIGNORE: return "Ignore";
+    case IDYES: return "Yes";
+    case IDNO: return "No";
+    default: return std::to_string(answer);
+  }
+}
+
+std::string BoxAnswerNames(unsigned style) {
+  const std::vector<int> offered = BoxAnswers(style);
+  std::string words;
+  for (std::size_t i = 0; i < offered.size(); ++i)
+    words += (i == 0 ? "" : i + 1 == offered.size() ? " or " : ", ") + AnswerName(offered[i]);
+  return words;
+}
+
 namespace {
 // Read by worker threads (their boxes go through it) while the user-interface thread may be
 // the first to use it, so the pointer is atomic and the default is installed once.

@@ -37,6 +37,14 @@ enum : unsigned {
 };
 enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
 
+// The answers a box of `style` offers, in the order its buttons stand (an OK box only IDOK).
+std::vector<int> BoxAnswers(unsigned style);
+// An answer's button word ("OK", "Cancel", "Yes", "No", "Abort", "Retry", "Ignore"); another
+// number as its digits.
+std::string AnswerName(int answer);
+// The offered answers as words, "Yes or No", "Abort, Retry or Ignore".
+std::string BoxAnswerNames(unsigned style);
+
 enum class Cursor { Arrow, Cross, Wait, SizeWE };
 
 // An open-file dialog request. Filters are (description, pattern list) pairs, patterns separated by ';'.
