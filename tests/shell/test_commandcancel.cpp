@@ -4,6 +4,7 @@
 // question that no rule answers taking its suggestion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -13,6 +14,7 @@
 
 #include "common/kindfiles.h"
 #include "datafiles/itcfiles.h"
+#include "distributions/distribstate.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "experiments/xpresulttext.h"
@@ -85,7 +87,23 @@ class CommandCancel : public ExampleSweepTest {
   }
 
   // A program of its own; with `fitted`, the example read and fitted (seed 1).
-  void Start(bool fitted) {
+  void Start(bool fitted) { Start(fitted, fitted); }
+  // The example fitted with a continuous c(s) of 40 nodes from 0.5 to 15 S, f/f0 floated.
+  void StartContinuous() {
+    Start(false, true);
+    Command(520, {});
+    Command(212, {TypeInto("c(s)", {{405, "40"}, {406, "0.5"}, {407, "15"}, {419, "1.2"}, {416, "1"}, {413, "0.7"}})});
+    Command(215, {Box("pre-calculate internally?", plat::IDYES), Box("external optimization complete?", plat::IDNO)});
+    ASSERT_TRUE(bContinuousSDistribution);
+    ASSERT_EQ(iFitPriorFrictionalRatio, 1);
+  }
+  // What Copy Distribution Table copies now ("" when it copies nothing).
+  std::string CopiedTable() {
+    hb().setClipboardText("");
+    Command(274, {});
+    return hb().clipboardText();
+  }
+  void Start(bool fitted, bool example) {
     FreshWithExample();
     rules_.clear();
     hb().setAutoAcknowledge(true);
@@ -99,7 +117,7 @@ class CommandCancel : public ExampleSweepTest {
       return Suggestion(kind, q);
     });
     runner_ = std::make_unique<plat::script::Runner>(
-        hb(), fitted ? std::vector<std::string>{dir_ + "example/twospecies.talvorn"} : std::vector<std::string>{});
+        hb(), example ? std::vector<std::string>{dir_ + "example/twospecies.talvorn"} : std::vector<std::string>{});
     Line("seed 1");
     Line("picture \"" + dir_ + "start.svg\"");  // the program starts
     if (fitted) Line("command 215");
@@ -439,6 +457,94 @@ TEST_F(CommandCancel, TheFitWindowBoxComesOnlyWhereTheUsersWindowMoved) {
     if (*c.said) {
       EXPECT_EQ(Said(c.said), 1);
     }
+  }
+}
+
+// The example fitted with a continuous c(s): the generator's model switch answered Yes and a
+// Cancel at any later question puts the c(s) back with its solved distribution, as Copy
+// Distribution Table copies it and the plot draws it, and says nothing is lost.
+TEST_F(CommandCancel, AGeneratorCancelledAfterItsModelSwitchKeepsTheDistribution) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  struct Case {
+    const char* what;
+    std::vector<Rule> rules;
+  } cases[] = {
+      {"Cancel in the Discrete Distribution dialog", {Box("switch model?", plat::IDYES), CancelDialog("Discrete")}},
+      {"Cancel at the total concentration", {Box("switch model?", plat::IDYES), CancelPrompt("total concentration")}},
+      {"Cancel at the rotor speed", {Box("switch model?", plat::IDYES), CancelPrompt("rotor speed")}},
+      {"Cancel at the acceleration rate, the last prompt",
+       {Box("switch model?", plat::IDYES), Box("rotor acceleration phase?", plat::IDYES),
+        CancelPrompt("acceleration (rpm/sec)")}},
+  };
+  StartContinuous();
+  const std::string table = CopiedTable();
+  ASSERT_EQ(std::count(table.begin(), table.end(), '\n'), 40) << table;
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto before = State();
+    Command(214, c.rules);
+    EXPECT_TRUE(bContinuousSDistribution);
+    EXPECT_EQ(DistributionTableLength(), 40);
+    EXPECT_EQ(AnalysisDifferences(before, State()), "");
+    EXPECT_EQ(CopiedTable(), table);
+  }
+  EXPECT_EQ(Said("put back as it was before it, except"), 0);
+}
+
+// A resolution typed in the c(s) dialog and not yet run makes no table of its size: the table
+// copied is the run's 40 nodes, not 41 read past its end; a run then makes the 41.
+TEST_F(CommandCancel, TheDistributionCopiedIsTheRunsWhateverResolutionIsTyped) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  StartContinuous();
+  const std::string table = CopiedTable();
+  Command(212, {TypeInto("c(s)", {{405, "41"}})});
+  EXPECT_EQ(nDistribSpecies, 41);
+  EXPECT_EQ(CopiedTable(), table);
+  Line("command 213");
+  const std::string run = CopiedTable();
+  EXPECT_EQ(std::count(run.begin(), run.end(), '\n'), 41) << run;
+}
+
+// The confidence search and the projections on a c(s) borrow its dialog, typed away (41 nodes,
+// the s range and P moved, f/f0 unticked as the parameter searched): a Cancel in the borrowed
+// Experimental Parameters answered on puts the whole analysis back, distribution included;
+// answered through, the search ends with the fit's values and the fit's distribution (the
+// settings typed stay, for the next run). The Monte Carlo and the covariance matrix, answered
+// through or cancelled, leave the fit's distribution too.
+TEST_F(CommandCancel, AnAnalysisOfACSLeavesTheFitsDistribution) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  const auto typed = [] {
+    return TypeInto("c(s)", {{405, "41"}, {406, "0.505"}, {407, "15.15"}, {419, "1.461"}, {416, "0"}, {413, "0.707"}});
+  };
+  struct Case {
+    const char* what;
+    int command;
+    std::vector<Rule> rules;
+    bool cancelled;
+  } cases[] = {
+      {"search, Cancel in Experimental Parameters, answered on", 574,
+       {typed(), CancelDialog("Experimental Parameters")}, true},
+      {"1-D projection, Cancel in Experimental Parameters, answered on", 577,
+       {typed(), CancelDialog("Experimental Parameters")}, true},
+      {"search answered through", 574, {typed()}, false},
+      {"Monte Carlo of 3 answered through", 547, {Type("iterations", "3")}, false},
+      {"Monte Carlo cancelled at its iterations", 547, {CancelPrompt("iterations")}, true},
+      {"covariance matrix", 541, {}, false},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartContinuous();
+    const std::string table = CopiedTable();
+    const float ratio = PriorFrictionalRatio;
+    const auto before = State();
+    Command(c.command, c.rules);
+    EXPECT_EQ(CopiedTable(), table);
+    EXPECT_EQ(PriorFrictionalRatio, ratio);
+    EXPECT_EQ(DistributionTableLength(), 40);
+    if (c.cancelled) {
+      EXPECT_EQ(AnalysisDifferences(before, State()), "");
+    }
+    EXPECT_EQ(Said("put back as it was before it, except"), 0);
   }
 }
 
