@@ -71,12 +71,26 @@ Rule CancelPrompt(const std::string& match) {
   a.button = plat::IDCANCEL;
   return {Answer::Kind::Input, match, a};
 }
+Rule SaveAs(const std::string& match, const std::string& path) {
+  Answer a;
+  a.kind = Answer::Kind::SaveFile;
+  a.texts = {path};
+  return {Answer::Kind::SaveFile, match, a};
+}
 Rule Open(const std::string& match, const std::string& path) {
   Answer a;
   a.kind = Answer::Kind::OpenFile;
   a.texts = {path};
   return {Answer::Kind::OpenFile, match, a};
 }
+
+// An error analysis on the example fitted with a continuous c(s), and what it is answered.
+struct AnalysisCase {
+  const char* what;
+  int command;
+  std::vector<Rule> rules;
+  bool cancelled;  // a Cancel before its work
+};
 
 class CommandCancel : public ExampleSweepTest {
  protected:
@@ -171,6 +185,8 @@ class CommandCancel : public ExampleSweepTest {
       if (e.kind == "messagebox" && e.text.find(part) != std::string::npos) ++n;
     return n;
   }
+
+  void ExpectTheFitsDistributionAfter(std::vector<AnalysisCase> cases);
 
   std::vector<Rule> rules_;
   std::unique_ptr<plat::script::Runner> runner_;
@@ -505,39 +521,17 @@ TEST_F(CommandCancel, TheDistributionCopiedIsTheRunsWhateverResolutionIsTyped) {
   EXPECT_EQ(std::count(run.begin(), run.end(), '\n'), 41) << run;
 }
 
-// The confidence search and the projections on a c(s) borrow its dialog, typed away (41 nodes,
-// the s range and P moved, f/f0 unticked as the parameter searched): a Cancel in the borrowed
-// Experimental Parameters answered on puts the whole analysis back, distribution included;
-// answered through, the search ends with the fit's values and the fit's distribution (the
-// settings typed stay, for the next run). The Monte Carlo and the covariance matrix, answered
-// through or cancelled, leave the fit's distribution too.
-TEST_F(CommandCancel, AnAnalysisOfACSLeavesTheFitsDistribution) {
-  ASSERT_TRUE(sourcetree::ExampleIsThere());
-  const auto typed = [] {
-    return TypeInto("c(s)", {{405, "41"}, {406, "0.505"}, {407, "15.15"}, {419, "1.461"}, {416, "0"}, {413, "0.707"}});
-  };
-  struct Case {
-    const char* what;
-    int command;
-    std::vector<Rule> rules;
-    bool cancelled;
-  } cases[] = {
-      {"search, Cancel in Experimental Parameters, answered on", 574,
-       {typed(), CancelDialog("Experimental Parameters")}, true},
-      {"1-D projection, Cancel in Experimental Parameters, answered on", 577,
-       {typed(), CancelDialog("Experimental Parameters")}, true},
-      {"search answered through", 574, {typed()}, false},
-      {"Monte Carlo of 3 answered through", 547, {Type("iterations", "3")}, false},
-      {"Monte Carlo cancelled at its iterations", 547, {CancelPrompt("iterations")}, true},
-      {"covariance matrix", 541, {}, false},
-  };
-  for (Case& c : cases) {
+// Each analysis from the example fitted with a continuous c(s), then the distribution Copy
+// Distribution Table copies: the fit's, with the fit's f/f0 and 40 nodes; on a path with a
+// Cancel before the work, the whole analysis as it was; no put back said lost.
+void CommandCancel::ExpectTheFitsDistributionAfter(std::vector<AnalysisCase> cases) {
+  for (AnalysisCase& c : cases) {
     SCOPED_TRACE(c.what);
     StartContinuous();
     const std::string table = CopiedTable();
     const float ratio = PriorFrictionalRatio;
     const auto before = State();
-    Command(c.command, c.rules);
+    Command(c.command, std::move(c.rules));
     EXPECT_EQ(CopiedTable(), table);
     EXPECT_EQ(PriorFrictionalRatio, ratio);
     EXPECT_EQ(DistributionTableLength(), 40);
@@ -546,6 +540,40 @@ TEST_F(CommandCancel, AnAnalysisOfACSLeavesTheFitsDistribution) {
     }
     EXPECT_EQ(Said("put back as it was before it, except"), 0);
   }
+}
+
+// The confidence search and the 1-D projection on a c(s) borrow its dialog, typed away (41
+// nodes, the s range and P moved, f/f0 unticked as the parameter searched): a Cancel in the
+// borrowed Experimental Parameters answered on puts the whole analysis back, distribution
+// included; answered through, the search ends with the fit's values and the fit's distribution
+// (the settings typed stay, for the next run).
+TEST_F(CommandCancel, ASearchOnACSLeavesTheFitsDistribution) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  const auto typed = [] {
+    return TypeInto("c(s)", {{405, "41"}, {406, "0.505"}, {407, "15.15"}, {419, "1.461"}, {416, "0"}, {413, "0.707"}});
+  };
+  // Marquardt-Levenberg alone at each step (a few seconds).
+  const auto plain = [] { return Box("add Simplex before", plat::IDNO); };
+  ExpectTheFitsDistributionAfter({
+      {"search, Cancel in Experimental Parameters, answered on", 574,
+       {typed(), CancelDialog("Experimental Parameters"), plain()}, true},
+      {"1-D projection, Cancel in Experimental Parameters, answered on", 577,
+       {typed(), CancelDialog("Experimental Parameters"), Type("tracing w step-size", "0.02"), plain()}, true},
+      {"search answered through", 574, {typed(), plain()}, false},
+  });
+}
+
+// The Monte Carlo and the covariance matrix on a c(s), answered through or cancelled, leave the
+// fit's distribution.
+TEST_F(CommandCancel, AMonteCarloOrCovarianceOnACSLeavesTheFitsDistribution) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  ExpectTheFitsDistributionAfter({
+      {"Monte Carlo of 3 answered through", 547,
+       {Type("number of iterations", "3"), SaveAs("Monte-Carlo", dir_ + "mc.txt")}, false},
+      {"Monte Carlo cancelled at its save dialog", 547, {Type("number of iterations", "3")}, true},
+      {"Monte Carlo cancelled at its iterations", 547, {CancelPrompt("number of iterations")}, true},
+      {"covariance matrix", 541, {}, false},
+  });
 }
 
 }  // namespace
