@@ -111,6 +111,17 @@ class CommandCancel : public ExampleSweepTest {
     ASSERT_TRUE(bContinuousSDistribution);
     ASSERT_EQ(iFitPriorFrictionalRatio, 1);
   }
+  // The example fitted with the hybrid model's global continuous segment of 40 nodes from 0.5 to
+  // 15 S, its f/f0 floated, no discrete species.
+  void StartHybrid() {
+    Start(false, true);
+    Command(348, {});
+    Command(212, {TypeInto("", {{809, "1"}, {601, "40"}, {602, "0.5"}, {603, "15"}, {604, "1"}, {605, "1.2"},
+                                {606, "1"}, {973, "0"}, {613, "1"}, {614, "0.7"}})});
+    Command(215, {});
+    ASSERT_TRUE(bGlobMixContiDisc);
+    ASSERT_TRUE(MCDfitff01);
+  }
   // What Copy Distribution Table copies now ("" when it copies nothing).
   std::string CopiedTable() {
     hb().setClipboardText("");
@@ -186,7 +197,7 @@ class CommandCancel : public ExampleSweepTest {
     return n;
   }
 
-  void ExpectTheFitsDistributionAfter(std::vector<AnalysisCase> cases);
+  void ExpectTheFitsDistributionAfter(bool hybrid, std::vector<AnalysisCase> cases);
 
   std::vector<Rule> rules_;
   std::unique_ptr<plat::script::Runner> runner_;
@@ -524,17 +535,22 @@ TEST_F(CommandCancel, TheDistributionCopiedIsTheRunsWhateverResolutionIsTyped) {
 // Each analysis from the example fitted with a continuous c(s), then the distribution Copy
 // Distribution Table copies: the fit's, with the fit's f/f0 and 40 nodes; on a path with a
 // Cancel before the work, the whole analysis as it was; no put back said lost.
-void CommandCancel::ExpectTheFitsDistributionAfter(std::vector<AnalysisCase> cases) {
+void CommandCancel::ExpectTheFitsDistributionAfter(bool hybrid, std::vector<AnalysisCase> cases) {
+  const float& ratioNow = hybrid ? MCDff01 : PriorFrictionalRatio;
   for (AnalysisCase& c : cases) {
     SCOPED_TRACE(c.what);
-    StartContinuous();
+    if (hybrid) StartHybrid();
+    else StartContinuous();
     const std::string table = CopiedTable();
-    const float ratio = PriorFrictionalRatio;
+    ASSERT_EQ(std::count(table.begin(), table.end(), '\n'), 40) << table;
+    const float ratio = ratioNow;
     const auto before = State();
     Command(c.command, std::move(c.rules));
     EXPECT_EQ(CopiedTable(), table);
-    EXPECT_EQ(PriorFrictionalRatio, ratio);
-    EXPECT_EQ(DistributionTableLength(), 40);
+    EXPECT_EQ(ratioNow, ratio);
+    if (!hybrid) {
+      EXPECT_EQ(DistributionTableLength(), 40);
+    }
     if (c.cancelled) {
       EXPECT_EQ(AnalysisDifferences(before, State()), "");
     }
@@ -554,7 +570,7 @@ TEST_F(CommandCancel, ASearchOnACSLeavesTheFitsDistribution) {
   };
   // Marquardt-Levenberg alone at each step (a few seconds).
   const auto plain = [] { return Box("add Simplex before", plat::IDNO); };
-  ExpectTheFitsDistributionAfter({
+  ExpectTheFitsDistributionAfter(false, {
       {"search, Cancel in Experimental Parameters, answered on", 574,
        {typed(), CancelDialog("Experimental Parameters"), plain()}, true},
       {"1-D projection, Cancel in Experimental Parameters, answered on", 577,
@@ -563,17 +579,20 @@ TEST_F(CommandCancel, ASearchOnACSLeavesTheFitsDistribution) {
   });
 }
 
-// The Monte Carlo and the covariance matrix on a c(s), answered through or cancelled, leave the
-// fit's distribution.
-TEST_F(CommandCancel, AMonteCarloOrCovarianceOnACSLeavesTheFitsDistribution) {
+// The Monte Carlo and the covariance matrix on a c(s) and on the hybrid model's continuous
+// segment, answered through or cancelled, leave the fit's distribution.
+TEST_F(CommandCancel, AMonteCarloOrCovarianceOnADistributionLeavesTheFitsDistribution) {
   ASSERT_TRUE(sourcetree::ExampleIsThere());
-  ExpectTheFitsDistributionAfter({
-      {"Monte Carlo of 3 answered through", 547,
-       {Type("number of iterations", "3"), SaveAs("Monte-Carlo", dir_ + "mc.txt")}, false},
-      {"Monte Carlo cancelled at its save dialog", 547, {Type("number of iterations", "3")}, true},
-      {"Monte Carlo cancelled at its iterations", 547, {CancelPrompt("number of iterations")}, true},
-      {"covariance matrix", 541, {}, false},
-  });
+  for (bool hybrid : {false, true}) {
+    SCOPED_TRACE(hybrid ? "hybrid" : "c(s)");
+    ExpectTheFitsDistributionAfter(hybrid, {
+        {"Monte Carlo of 3 answered through", 547,
+         {Type("number of iterations", "3"), SaveAs("Monte-Carlo", dir_ + "mc.txt")}, false},
+        {"Monte Carlo cancelled at its save dialog", 547, {Type("number of iterations", "3")}, true},
+        {"Monte Carlo cancelled at its iterations", 547, {CancelPrompt("number of iterations")}, true},
+        {"covariance matrix", 541, {}, false},
+    });
+  }
 }
 
 }  // namespace
