@@ -13,6 +13,7 @@
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "fitting/bounds.h"
+#include "fitting/errorsurfaceplot.h"
 #include "fitting/groups.h"
 #include "fitting/newoptimize.h"
 #include "kit/sounds.h"
@@ -149,6 +150,8 @@ void ProgramStartState::PutBack() const {
   // A figure a test opened takes the next test's clicks and keys.
   delete pCEbelPlot;
   pCEbelPlot = nullptr;
+  // So does the error-surface plot a projection drew over the window, with its buttons.
+  if (pESErrorSurfacePlot || bESShowErrorSurfacePlot) CleanUpErrorSurfacePlot(nullptr, true);
   // The distribution table as long as it was (none at the start).
   ResizeDistributionTable(kept_->tableLength);
   // Only memory that is where it was and as large: an array freed since may hold something
