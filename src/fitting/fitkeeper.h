@@ -43,8 +43,9 @@ class FitStateKeeper {
 
   // Puts everything back: the parameters where the vector still has the length it had (the
   // analysis gave back the fit flags it changed), each experiment's regions where it is the
-  // same experiment with regions of the same sizes (arrays made anew are written in place), the
-  // distributions and decompositions where their regions have the sizes they had.
+  // same experiment, region by region where it has the size it had (arrays made anew are
+  // written in place), and the solutions (KeptSolutions: the distribution table made its kept
+  // length again).
   void Restore();
   // Whether the parameters are those kept (a search that found a better fit moved them).
   bool AtKeptParameters() const;
