@@ -216,13 +216,18 @@ template <class F>
 bool Restore(F regions, const std::vector<std::size_t>& sizes, const std::vector<char>& data) {
   Regions r;
   regions(r);
-  // Regions whose number changed have no places to match.
-  if (r.size() != sizes.size()) return false;
-  bool whole = true;
+  // Where the number of regions changed, only those before the first that differs in size
+  // keep their places.
+  const bool sameCount = r.size() == sizes.size();
+  bool whole = sameCount;
   std::size_t at = 0;
-  for (std::size_t i = 0; i < r.size(); ++i) {
-    if (r[i].second != sizes[i]) whole = false;
-    else if (sizes[i]) std::memcpy(r[i].first, data.data() + at, sizes[i]);
+  for (std::size_t i = 0; i < r.size() && i < sizes.size(); ++i) {
+    if (r[i].second != sizes[i]) {
+      whole = false;
+      if (!sameCount) break;
+    } else if (sizes[i]) {
+      std::memcpy(r[i].first, data.data() + at, sizes[i]);
+    }
     at += sizes[i];
   }
   return whole;
