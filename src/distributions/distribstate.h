@@ -166,14 +166,27 @@ extern double *MapPriorProbMWLSeg31P, *MapPriorProbMWLSeg32P, *MapPriorProbMWLSe
 // The continuous distribution held: s, D, M, f/f0, Rh and the distribution [1..nDistribSpecies].
 extern bool bDistributionDataAllocated;
 extern float *pSArray, *pDArray, *pMArray, *pFF0Array, *pRhArray, *pDistributionArray;
+// The number of nodes the table held has (0: no table). nDistribSpecies is the setting the next
+// run makes its table with; a value typed since the last run does not change the table held.
+int DistributionTableLength();
+// Makes the table held n nodes long, zeroed and with its plot, where it is not that long already
+// (n 0: no table): a distribution kept by value is written back into it. False when a table of n
+// nodes cannot be allocated (said).
+bool ResizeDistributionTable(int n);
 // Blocks of memory [at, at + bytes) that together hold a solution.
 using SolutionRegions = std::vector<std::pair<void*, std::size_t>>;
 // The distribution solved last, outside the experiments (their own parts are in their fit
 // state): the table of the continuous, discrete or two-dimensional distribution with its grid
-// sizes, and the global distribution with the experiments' amplitudes; appended to r in a fixed
-// order. The regularisation note of the result text goes with them (GlobalDistRegularizationNote,
+// sizes and the hybrid model's list; appended to r in a fixed order, every block in its place
+// (null with 0 bytes where nothing is held), so that a keeper that made the table its kept length
+// again (ResizeDistributionTable) writes each block back into its own. The regularisation note
+// of the result text goes with them (GlobalDistRegularizationNote,
 // SetGlobalDistRegularizationNote).
 void AddDistributionSolutionRegions(SolutionRegions& r);
+// The last run's work space: the global distribution and the experiments' amplitudes it solved
+// (Recalculate Internal and the import start from them), in their places as above. No part of
+// what the analysis shows.
+void AddDistributionWorkRegions(SolutionRegions& r);
 // The hybrid model's list of species as the last evaluation made it from the parameters (s, D
 // and M of each, which a floated f/f0 or M moves): appended by AddDistributionSolutionRegions.
 void AddHybridListRegions(SolutionRegions& r);

@@ -719,13 +719,27 @@ bool AllocateDistributionData() {
   return true;
 }
 
+int DistributionTableLength() { return bDistributionDataAllocated && pSArray ? gTableN : 0; }
+
+bool ResizeDistributionTable(int n) {
+  if (n <= 0) {
+    if (bDistributionDataAllocated || bDistributionPlotArraysAllocated || pContiMPlot) FreeDistributionData();
+    return true;
+  }
+  if (DistributionTableLength() == n) return true;
+  const int setting = nDistribSpecies;
+  nDistribSpecies = n;
+  const bool made = AllocateDistributionData();
+  nDistribSpecies = setting;
+  return made;
+}
+
 void AddDistributionSolutionRegions(SolutionRegions& r) {
-  if (gTableN > 0)
-    for (float* c : {pSArray, pDArray, pMArray, pFF0Array, pRhArray, pDistributionArray})
-      if (c) r.emplace_back(c + 1, static_cast<std::size_t>(gTableN) * sizeof(float));
+  const int n = DistributionTableLength();
+  for (float* c : {pSArray, pDArray, pMArray, pFF0Array, pRhArray, pDistributionArray})
+    r.emplace_back(n > 0 && c ? c + 1 : nullptr, n > 0 && c ? static_cast<std::size_t>(n) * sizeof(float) : 0);
   for (float* v : {&grid2dnx, &grid2dny, &grid2dxcol, &grid2dycol, &grid2dnongridspecs})
     r.emplace_back(v, sizeof(float));
-  AddGlobalDistributionRegions(r);
   AddHybridListRegions(r);
 }
 

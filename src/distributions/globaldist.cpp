@@ -894,10 +894,11 @@ void ForgetGlobalDistRegularizationNote() { gRegularizationNote.clear(); }
 
 void SetGlobalDistRegularizationNote(const std::string& note) { gRegularizationNote = note; }
 
-void AddGlobalDistributionRegions(std::vector<std::pair<void*, std::size_t>>& r) {
-  if (!bDistributionWorkSpaceAllocated) return;
-  if (GlobDistSolution && gWorkN > 0)
-    r.emplace_back(GlobDistSolution + 1, static_cast<std::size_t>(gWorkN) * sizeof(double));
-  if (ExperimentAmplitudes && gWorkMaxExp > 0)
-    r.emplace_back(ExperimentAmplitudes + 1, static_cast<std::size_t>(gWorkMaxExp) * sizeof(double));
+void AddDistributionWorkRegions(std::vector<std::pair<void*, std::size_t>>& r) {
+  const auto add = [&r](double* a, int n) {
+    const bool held = bDistributionWorkSpaceAllocated && a && n > 0;
+    r.emplace_back(held ? a + 1 : nullptr, held ? static_cast<std::size_t>(n) * sizeof(double) : 0);
+  };
+  add(GlobDistSolution, gWorkN);
+  add(ExperimentAmplitudes, gWorkMaxExp);
 }

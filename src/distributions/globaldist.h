@@ -49,8 +49,6 @@ extern int *MLigooddirections, *MLsubspacedimensions;
 extern double GlobalNPoints, GlobalNormalEquationsSumSquareData;
 
 bool AllocateDistributionWorkSpace();
-// The global distribution and the experiments' amplitudes of the work space, appended to r.
-void AddGlobalDistributionRegions(std::vector<std::pair<void*, std::size_t>>& r);
 // The bytes of memory a run may take three quarters of (plat::UsableMemoryBytes; 0: not known,
 // no check); tests put their own figure here.
 extern std::uint64_t (*DistributionMemoryProbe)();

@@ -831,9 +831,10 @@ void CExperiment::MCDContiNormalization() {
 }
 
 void AddHybridListRegions(SolutionRegions& r) {
-  if (nMCDlist <= 0) return;
-  auto add = [&r](auto* p, int n) {
-    if (p && n > 0) r.emplace_back(p + 1, static_cast<std::size_t>(n) * sizeof *p);
+  const bool list = nMCDlist > 0;
+  auto add = [&r, list](auto* p, int n) {
+    const bool held = list && p && n > 0;
+    r.emplace_back(held ? p + 1 : nullptr, held ? static_cast<std::size_t>(n) * sizeof *p : 0);
   };
   add(MCDSlist, nMCDlist);
   add(MCDDlist, nMCDlist);

@@ -121,9 +121,13 @@ class CExperiment {
   // baselines, TI and RI noise, extinctions, spectral changes), the common-grid data and
   // averages the linear systems read, and the fit statistics. Regions in a fixed order; an
   // error analysis keeps their bytes and puts them back when it ends.
+  // The normal-equation solutions of the last distribution run's work space are listed always,
+  // at null with 0 bytes where none is held (`work`), so that the regions keep their places
+  // whether a run made them or not; they are no part of what the analysis shows.
   struct FitStateRegion {
     void* at;
     std::size_t bytes;
+    bool work = false;
   };
   std::vector<FitStateRegion> FitStateRegions();
 

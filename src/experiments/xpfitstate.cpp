@@ -19,6 +19,13 @@ void Entries(Regions& r, T* a, int n) {
   if (a && n > 0) r.push_back({a + 1, static_cast<std::size_t>(n) * sizeof(T)});
 }
 
+// A work-space solution, entries 1..n, listed in its place whether held or not.
+template <class T>
+void Work(Regions& r, T* a, int n) {
+  const bool held = a && n > 0;
+  r.push_back({held ? a + 1 : nullptr, held ? static_cast<std::size_t>(n) * sizeof(T) : 0, true});
+}
+
 // Rows 1..nrows of a 1-based array of 1-based rows, row f holding len(f) entries.
 template <class T, class Len>
 void Rows(Regions& r, T** a, int nrows, Len len) {
@@ -63,9 +70,9 @@ std::vector<CExperiment::FitStateRegion> CExperiment::FitStateRegions() {
   Rows(r, FloLocMultiWLCont1Concs, NMAXWL, [this](int) { return allocflo1; });
   Rows(r, FloLocMultiWLCont2Concs, NMAXWL, [this](int) { return allocflo2; });
   Rows(r, FloLocMultiWLCont3Concs, NMAXWL, [this](int) { return allocflo3; });
-  Entries(r, pNormalEquationsSolution, NormalEquationnmws);
-  Entries(r, MCDpNormalEquationsSolution, MCDNormalEquationnmws);
-  Entries(r, MCDpGlobNormalEquationsSolution, MCDGlobNormalEquationnmws);
+  Work(r, pNormalEquationsSolution, NormalEquationnmws);
+  Work(r, MCDpNormalEquationsSolution, MCDNormalEquationnmws);
+  Work(r, MCDpGlobNormalEquationsSolution, MCDGlobNormalEquationnmws);
   // Noise arrays and the common-grid data and averages the linear systems read.
   Entries(r, pCommonTIBaseline, nCommonGrid);
   Entries(r, pCumCommonTIBaseline, nCommonGrid);

@@ -99,7 +99,7 @@ std::string GlobalDistributionRatio() {
     return XpFormat("f/f0 = %.3f (%s)", PriorFrictionalRatio, iFitPriorFrictionalRatio ? "floated" : "fixed");
   if (!bDistributionDataAllocated || !pFF0Array || !pDistributionArray) return std::string();
   double total = 0, moment = 0;
-  for (int k = 1; k <= nDistribSpecies; ++k) {
+  for (int k = 1; k <= DistributionTableLength(); ++k) {
     total += pDistributionArray[k];
     moment += static_cast<double>(pDistributionArray[k]) * pFF0Array[k];
   }

@@ -13,15 +13,54 @@
 
 namespace {
 
-// The distributions and multi-signal decompositions solved outside the experiments.
-SolutionRegions SolutionsNow() {
+using Blocks = std::vector<std::vector<char>>;
+
+Blocks KeepBlocks(const SolutionRegions& r) {
+  Blocks b;
+  for (const auto& [at, bytes] : r) {
+    const char* c = static_cast<const char*>(at);
+    b.emplace_back(c, c + bytes);
+  }
+  return b;
+}
+
+// Writes each kept block back where the region in its place has its size; true when every one
+// has. Regions whose number changed have no places to match and are left.
+bool PutBlocks(const SolutionRegions& now, const Blocks& kept) {
+  if (now.size() != kept.size()) return false;
+  bool whole = true;
+  for (std::size_t j = 0; j < now.size(); ++j) {
+    if (now[j].second != kept[j].size()) {
+      whole = false;
+      continue;
+    }
+    if (!kept[j].empty()) std::memcpy(now[j].first, kept[j].data(), kept[j].size());
+  }
+  return whole;
+}
+
+template <class F>
+SolutionRegions RegionsOf(F add) {
   SolutionRegions r;
-  AddDistributionSolutionRegions(r);
-  AddMultiSignalSolutionRegions(r);
+  add(r);
   return r;
 }
 
 }  // namespace
+
+KeptSolutions::KeptSolutions()
+    : tableLength_(DistributionTableLength()),
+      distribution_(KeepBlocks(RegionsOf(AddDistributionSolutionRegions))),
+      multiSignal_(KeepBlocks(RegionsOf(AddMultiSignalSolutionRegions))),
+      work_(KeepBlocks(RegionsOf(AddDistributionWorkRegions))) {}
+
+bool KeptSolutions::PutBack() const {
+  bool whole = ResizeDistributionTable(tableLength_);
+  whole = PutBlocks(RegionsOf(AddDistributionSolutionRegions), distribution_) && whole;
+  whole = PutBlocks(RegionsOf(AddMultiSignalSolutionRegions), multiSignal_) && whole;
+  PutBlocks(RegionsOf(AddDistributionWorkRegions), work_);
+  return whole;
+}
 
 FitStateKeeper::FitStateKeeper() {
   n_ = SimValuesToOptiPars(0, nullptr);
@@ -38,10 +77,6 @@ FitStateKeeper::FitStateKeeper() {
       k.bytes.emplace_back(c, c + r.bytes);
     }
     experiments_.push_back(std::move(k));
-  }
-  for (const auto& [at, bytes] : SolutionsNow()) {
-    const char* c = static_cast<const char*>(at);
-    solutions_.emplace_back(c, c + bytes);
   }
   regularizationNote_ = GlobalDistRegularizationNote();
   lastFit_ = KeepLastFitRecord();
@@ -71,20 +106,13 @@ void FitStateKeeper::Restore() {
     bool present = false;
     for (int i = 1; ppAllExperiments && i <= iMaxExp && !present; ++i) present = ppAllExperiments[i] == k.x;
     if (!present) continue;
+    // Region by region: a work-space solution the analysis made at another resolution leaves
+    // the fitted curves, loadings and noise beside it to be put back.
     const std::vector<CExperiment::FitStateRegion> now = k.x->FitStateRegions();
     if (now.size() != k.bytes.size()) continue;
-    bool same = true;
-    for (std::size_t j = 0; j < now.size() && same; ++j) same = now[j].bytes == k.bytes[j].size();
-    if (!same) continue;
     for (std::size_t j = 0; j < now.size(); ++j)
-      if (!k.bytes[j].empty()) std::memcpy(now[j].at, k.bytes[j].data(), k.bytes[j].size());
+      if (now[j].bytes == k.bytes[j].size() && !k.bytes[j].empty())
+        std::memcpy(now[j].at, k.bytes[j].data(), k.bytes[j].size());
   }
-  const SolutionRegions now = SolutionsNow();
-  bool same = now.size() == solutions_.size();
-  for (std::size_t j = 0; j < now.size() && same; ++j) same = now[j].second == solutions_[j].size();
-  if (same) {
-    for (std::size_t j = 0; j < now.size(); ++j)
-      if (!solutions_[j].empty()) std::memcpy(now[j].first, solutions_[j].data(), solutions_[j].size());
-    SetGlobalDistRegularizationNote(regularizationNote_);
-  }
+  if (solutions_.PutBack()) SetGlobalDistRegularizationNote(regularizationNote_);
 }

@@ -11,6 +11,23 @@
 
 class CExperiment;
 
+// The distributions and multi-signal decompositions solved outside the experiments, and the last
+// run's work space, kept by value: what Copy Distribution Table, the distribution plot and the
+// result lines read, whatever a command or an analysis does to the arrays that hold them.
+class KeptSolutions {
+ public:
+  KeptSolutions();
+  // Puts them back: the distribution table made the length it had (remade where it was freed or
+  // made at another resolution since), then every block written back where it has the size it
+  // had. False where a block of the solution could not be (the work space, which the next run
+  // makes anew, is written back where it can be and is not counted).
+  bool PutBack() const;
+
+ private:
+  int tableLength_ = 0;
+  std::vector<std::vector<char>> distribution_, multiSignal_, work_;
+};
+
 class FitStateKeeper {
  public:
   // Keeps the parameter vector, the simulation concentrations of the linear step, every
@@ -26,8 +43,9 @@ class FitStateKeeper {
 
   // Puts everything back: the parameters where the vector still has the length it had (the
   // analysis gave back the fit flags it changed), each experiment's regions where it is the
-  // same experiment with regions of the same sizes (arrays made anew are written in place), the
-  // distributions and decompositions where their regions have the sizes they had.
+  // same experiment, region by region where it has the size it had (arrays made anew are
+  // written in place), and the solutions (KeptSolutions: the distribution table made its kept
+  // length again).
   void Restore();
   // Whether the parameters are those kept (a search that found a better fit moved them).
   bool AtKeptParameters() const;
@@ -45,7 +63,7 @@ class FitStateKeeper {
   int n_ = 0;
   std::vector<float> simConcs_;
   std::vector<Kept> experiments_;
-  std::vector<std::vector<char>> solutions_;  // the regions of SolutionRegions()
+  KeptSolutions solutions_;
   std::string regularizationNote_;
   LastFitRecord lastFit_;
   ResultStamps stamps_;  // the runs the result lines belong to

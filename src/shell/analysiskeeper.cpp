@@ -19,6 +19,7 @@
 #include "experiments/xpresultstamp.h"
 #include "experiments/xpresulttext.h"
 #include "fitting/bounds.h"
+#include "fitting/fitkeeper.h"
 #include "fitting/fitstate.h"
 #include "fitting/floatstore.h"
 #include "fitting/groups.h"
@@ -186,7 +187,14 @@ void ExperimentRegions(CExperiment& x, Regions& r) {
   Entries(r, x.pFitLocalAnisotropySpecies, NMAXSpectralChanges);
   const int extraRows = IsPerFileType(x.ExperimentType) ? x.NFILES : 1;
   for (int f = 1; x.ppMultiLocalExtraConcs && f <= extraRows; ++f) Entries(r, x.ppMultiLocalExtraConcs[f], NEXTRACONCS);
-  for (const CExperiment::FitStateRegion& fs : x.FitStateRegions()) Block(r, fs.at, fs.bytes);
+  for (const CExperiment::FitStateRegion& fs : x.FitStateRegions())
+    if (!fs.work) Block(r, fs.at, fs.bytes);
+}
+
+// The experiment's part of the last distribution run's work space, every block in its place.
+void ExperimentWorkRegions(CExperiment& x, Regions& r) {
+  for (const CExperiment::FitStateRegion& fs : x.FitStateRegions())
+    if (fs.work) r.emplace_back(fs.at, fs.bytes);
 }
 
 template <class F>
@@ -208,11 +216,18 @@ template <class F>
 bool Restore(F regions, const std::vector<std::size_t>& sizes, const std::vector<char>& data) {
   Regions r;
   regions(r);
-  bool whole = r.size() == sizes.size();
+  // Where the number of regions changed, only those before the first that differs in size
+  // keep their places.
+  const bool sameCount = r.size() == sizes.size();
+  bool whole = sameCount;
   std::size_t at = 0;
   for (std::size_t i = 0; i < r.size() && i < sizes.size(); ++i) {
-    if (r[i].second == sizes[i]) std::memcpy(r[i].first, data.data() + at, sizes[i]);
-    else whole = false;
+    if (r[i].second != sizes[i]) {
+      whole = false;
+      if (!sameCount) break;
+    } else if (sizes[i]) {
+      std::memcpy(r[i].first, data.data() + at, sizes[i]);
+    }
     at += sizes[i];
   }
   return whole;
@@ -233,7 +248,8 @@ void AddLines(std::map<std::string, std::string>& s, const std::string& prefix, 
 
 std::string BytesDigest(const Regions& r) {
   std::string all;
-  for (const auto& [at, bytes] : r) all.append(static_cast<const char*>(at), bytes);
+  for (const auto& [at, bytes] : r)
+    if (bytes) all.append(static_cast<const char*>(at), bytes);
   return std::to_string(all.size()) + " bytes, hash " + std::to_string(std::hash<std::string>()(all));
 }
 
@@ -243,15 +259,13 @@ struct AnalysisKeeper::Opaque {
   LastFitRecord lastFit;
   ResultStamps stamps;
   std::string regularizationNote;
-  std::vector<std::size_t> solutionSizes;
-  std::vector<char> solutions;
+  KeptSolutions solutions;
 };
 
 AnalysisKeeper::AnalysisKeeper(ZEZIWindow* w) : w_(w), opaque_(std::make_unique<Opaque>()) {
   const ModelRow* row = SelectedModelRow();
   model_ = row ? row->id : 0;
   Keep(AnalysisGlobalRegions, globals_.sizes, globals_.data);
-  Keep(AnalysisSolutionRegions, opaque_->solutionSizes, opaque_->solutions);
   for (int s = 1; ppAllExperiments && s <= iMaxExp; ++s) {
     CExperiment* x = ppAllExperiments[s];
     if (!x) continue;
@@ -259,6 +273,7 @@ AnalysisKeeper::AnalysisKeeper(ZEZIWindow* w) : w_(w), opaque_(std::make_unique<
     e.x = x;
     e.slot = s;
     Keep([x](Regions& r) { ExperimentRegions(*x, r); }, e.bytes.sizes, e.bytes.data);
+    Keep([x](Regions& r) { ExperimentWorkRegions(*x, r); }, e.work.sizes, e.work.data);
     experiments_.push_back(std::move(e));
   }
   for (int k = 1; k <= iConstrainParams; ++k)
@@ -334,8 +349,10 @@ std::string AnalysisKeeper::PutBack() {
     CExperiment* x = e.x;
     if (!Restore([x](Regions& r) { ExperimentRegions(*x, r); }, e.bytes.sizes, e.bytes.data))
       lost += plat::CFormat("the fit or data arrays of experiment %d\n", e.slot);
+    // The work space of a run the command made at another resolution: the next run makes it anew.
+    Restore([x](Regions& r) { ExperimentWorkRegions(*x, r); }, e.work.sizes, e.work.data);
   }
-  if (!Restore(AnalysisSolutionRegions, opaque_->solutionSizes, opaque_->solutions)) lost += "the distribution solved\n";
+  if (!opaque_->solutions.PutBack()) lost += "the distribution solved\n";
   SetGlobalDistRegularizationNote(opaque_->regularizationNote);
   PutBackLastFitRecord(opaque_->lastFit);
   PutBackResultStamps(opaque_->stamps);
@@ -441,7 +458,8 @@ std::map<std::string, std::string> AnalysisDigest(ZEZIWindow* w) {
       limits += std::to_string(e->pFitLeftLimInd[f]) + "-" + std::to_string(e->pFitRightLimInd[f]) + " ";
     s["window|" + xp + "indices"] = limits;
     Regions fit;
-    for (const CExperiment::FitStateRegion& r : e->FitStateRegions()) fit.emplace_back(r.at, r.bytes);
+    for (const CExperiment::FitStateRegion& r : e->FitStateRegions())
+      if (!r.work) fit.emplace_back(r.at, r.bytes);
     s["data|" + xp + "data and fit"] = BytesDigest(fit);
     XpResultText t;
     e->BuildGlobalText(t, false);

@@ -48,6 +48,7 @@ class AnalysisKeeper {
     CExperiment* x = nullptr;
     int slot = 0;
     Bytes bytes;
+    Bytes work;  // its part of the last distribution run's work space
   };
   ZEZIWindow* w_;
   int model_ = 0;  // the command id of the model selected (0: none)

@@ -348,7 +348,8 @@ void CopyContinuousDistribution(ZEZIWindow& w, const char* caption) {
     return;
   }
   float* sets[6] = {nullptr, pDArray, pMArray, pFF0Array, pRhArray, pDistributionArray};
-  w.SingleXTableToClipboard(pSArray, sets, 1, nDistribSpecies, 5, {});
+  // The table's own length: a resolution typed since the run has made no table of its size.
+  w.SingleXTableToClipboard(pSArray, sets, 1, DistributionTableLength(), 5, {});
 }
 
 }  // namespace

@@ -203,6 +203,7 @@ struct ProgramStartState::Kept {
   int speciesNumber = 0;
   std::vector<std::string> strings;
   std::vector<std::string> dataFiles;
+  int tableLength = 0;  // of the distribution table held
 };
 
 ProgramStartState::ProgramStartState() : kept_(std::make_unique<Kept>()) {
@@ -212,6 +213,7 @@ ProgramStartState::ProgramStartState() : kept_(std::make_unique<Kept>()) {
     const char* c = static_cast<const char*>(at);
     kept_->bytes[at].assign(c, c + size);
   }
+  kept_->tableLength = DistributionTableLength();
   kept_->lastFit = KeepLastFitRecord();
   const char* note = GlobalDistRegularizationNote();
   kept_->regularizationNote = note ? note : "";
@@ -227,13 +229,15 @@ void ProgramStartState::PutBack() const {
   RemoveAllData();  // with each experiment's concentration explorer
   DeleteGroups();
   ResetConstraints();
+  // The distribution table as long as it was (none at the start).
+  ResizeDistributionTable(kept_->tableLength);
   // Only memory that is where it was and as large: an array freed since may hold something
   // else now.
   AnalysisRegions r;
   StartRegions(r);
   for (const auto& [at, size] : r) {
     const auto k = kept_->bytes.find(at);
-    if (k != kept_->bytes.end() && k->second.size() == size) std::memcpy(at, k->second.data(), size);
+    if (size && k != kept_->bytes.end() && k->second.size() == size) std::memcpy(at, k->second.data(), size);
   }
   // The solver's work vectors were made for the grid a test set.
   if (itervecalloc) RemoveIterationVectors();

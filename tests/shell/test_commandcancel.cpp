@@ -4,6 +4,7 @@
 // question that no rule answers taking its suggestion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include "common/kindfiles.h"
 #include "datafiles/itcfiles.h"
+#include "distributions/distribstate.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "experiments/xpresulttext.h"
@@ -72,12 +74,26 @@ Rule CancelPrompt(const std::string& match) {
   a.button = plat::IDCANCEL;
   return {Answer::Kind::Input, match, a};
 }
+Rule SaveAs(const std::string& match, const std::string& path) {
+  Answer a;
+  a.kind = Answer::Kind::SaveFile;
+  a.texts = {path};
+  return {Answer::Kind::SaveFile, match, a};
+}
 Rule Open(const std::string& match, const std::string& path) {
   Answer a;
   a.kind = Answer::Kind::OpenFile;
   a.texts = {path};
   return {Answer::Kind::OpenFile, match, a};
 }
+
+// An error analysis on the example fitted with a continuous c(s), and what it is answered.
+struct AnalysisCase {
+  const char* what;
+  int command;
+  std::vector<Rule> rules;
+  bool cancelled;  // a Cancel before its work
+};
 
 class CommandCancel : public ExampleSweepTest {
  protected:
@@ -88,9 +104,37 @@ class CommandCancel : public ExampleSweepTest {
   }
 
   // A program of its own; with `fitted`, the example read and fitted (seed 1).
-  void Start(bool fitted) {
+  void Start(bool fitted) { Start(fitted, fitted); }
+  // The example fitted with a continuous c(s) of 40 nodes from 0.5 to 15 S, f/f0 floated.
+  void StartContinuous() {
+    Start(false, true);
+    Command(520, {});
+    Command(212, {TypeInto("c(s)", {{405, "40"}, {406, "0.5"}, {407, "15"}, {419, "1.2"}, {416, "1"}, {413, "0.7"}})});
+    Command(215, {Box("pre-calculate internally?", plat::IDYES), Box("external optimization complete?", plat::IDNO)});
+    ASSERT_TRUE(bContinuousSDistribution);
+    ASSERT_EQ(iFitPriorFrictionalRatio, 1);
+  }
+  // The example fitted with the hybrid model's global continuous segment of 40 nodes from 0.5 to
+  // 15 S, its f/f0 floated, no discrete species.
+  void StartHybrid() {
+    Start(false, true);
+    Command(348, {});
+    Command(212, {TypeInto("", {{809, "1"}, {601, "40"}, {602, "0.5"}, {603, "15"}, {604, "1"}, {605, "1.2"},
+                                {606, "1"}, {973, "0"}, {613, "1"}, {614, "0.7"}})});
+    Command(215, {});
+    ASSERT_TRUE(bGlobMixContiDisc);
+    ASSERT_TRUE(MCDfitff01);
+  }
+  // What Copy Distribution Table copies now ("" when it copies nothing).
+  std::string CopiedTable() {
+    hb().setClipboardText("");
+    Command(274, {});
+    return hb().clipboardText();
+  }
+  // With `example`, the example read; with `fitted` as well, fitted.
+  void Start(bool fitted, bool example) {
     FreshWithExample();
-    Run(fitted ? std::vector<std::string>{dir_ + "example/twospecies.talvorn"} : std::vector<std::string>{});
+    Run(example ? std::vector<std::string>{dir_ + "example/twospecies.talvorn"} : std::vector<std::string>{}, fitted);
   }
   // The example's data (three scans) as two experiments, the second's concentration of A linked
   // to the first's, fitted.
@@ -126,8 +170,9 @@ class CommandCancel : public ExampleSweepTest {
     Command(212, {TypeInto("A + B <--> AB", {{428, "6"}, {425, "1"}, {908, "-10"}, {909, "1"}})});
     Line("command 215");
   }
-  // A program of its own started with these arguments; a configuration among them is fitted.
-  void Run(const std::vector<std::string>& args) {
+  // A program of its own started with these arguments; a configuration among them is fitted
+  // unless `fit` is false.
+  void Run(const std::vector<std::string>& args, bool fit = true) {
     rules_.clear();
     hb().setAutoAcknowledge(true);
     hb().setResponder([this](Answer::Kind kind, const Event& q) -> std::optional<Answer> {
@@ -142,7 +187,7 @@ class CommandCancel : public ExampleSweepTest {
     runner_ = std::make_unique<plat::script::Runner>(hb(), args);
     Line("seed 1");
     Line("picture \"" + dir_ + "start.svg\"");  // the program starts
-    if (!args.empty()) Line("command 215");
+    if (fit && !args.empty()) Line("command 215");
   }
   // Every question no rule answers takes its suggestion (Yes, OK, the suggested text).
   static Answer Suggestion(Answer::Kind kind, const Event& q) {
@@ -193,6 +238,8 @@ class CommandCancel : public ExampleSweepTest {
       if (e.kind == "messagebox" && e.text.find(part) != std::string::npos) ++n;
     return n;
   }
+
+  void ExpectTheFitsDistributionAfter(bool hybrid, std::vector<AnalysisCase> cases);
 
   std::vector<Rule> rules_;
   std::unique_ptr<plat::script::Runner> runner_;
@@ -580,6 +627,114 @@ TEST_F(CommandCancel, TheFitWindowBoxComesOnlyWhereTheUsersWindowMoved) {
     if (*c.said) {
       EXPECT_EQ(Said(c.said), 1);
     }
+  }
+}
+
+// The example fitted with a continuous c(s): the generator's model switch answered Yes and a
+// Cancel at any later question puts the c(s) back with its solved distribution, as Copy
+// Distribution Table copies it and the plot draws it, and says nothing is lost.
+TEST_F(CommandCancel, AGeneratorCancelledAfterItsModelSwitchKeepsTheDistribution) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  struct Case {
+    const char* what;
+    std::vector<Rule> rules;
+  } cases[] = {
+      {"Cancel in the Discrete Distribution dialog", {Box("switch model?", plat::IDYES), CancelDialog("Discrete")}},
+      {"Cancel at the total concentration", {Box("switch model?", plat::IDYES), CancelPrompt("total concentration")}},
+      {"Cancel at the rotor speed", {Box("switch model?", plat::IDYES), CancelPrompt("rotor speed")}},
+      {"Cancel at the acceleration rate, the last prompt",
+       {Box("switch model?", plat::IDYES), Box("rotor acceleration phase?", plat::IDYES),
+        CancelPrompt("acceleration (rpm/sec)")}},
+  };
+  StartContinuous();
+  const std::string table = CopiedTable();
+  ASSERT_EQ(std::count(table.begin(), table.end(), '\n'), 40) << table;
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto before = State();
+    Command(214, c.rules);
+    EXPECT_TRUE(bContinuousSDistribution);
+    EXPECT_EQ(DistributionTableLength(), 40);
+    EXPECT_EQ(AnalysisDifferences(before, State()), "");
+    EXPECT_EQ(CopiedTable(), table);
+  }
+  EXPECT_EQ(Said("put back as it was before it, except"), 0);
+}
+
+// A resolution typed in the c(s) dialog and not yet run makes no table of its size: the table
+// copied is the run's 40 nodes, not 41 read past its end; a run then makes the 41.
+TEST_F(CommandCancel, TheDistributionCopiedIsTheRunsWhateverResolutionIsTyped) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  StartContinuous();
+  const std::string table = CopiedTable();
+  Command(212, {TypeInto("c(s)", {{405, "41"}})});
+  EXPECT_EQ(nDistribSpecies, 41);
+  EXPECT_EQ(CopiedTable(), table);
+  Line("command 213");
+  const std::string run = CopiedTable();
+  EXPECT_EQ(std::count(run.begin(), run.end(), '\n'), 41) << run;
+}
+
+// Each analysis from the example fitted with a continuous c(s), then the distribution Copy
+// Distribution Table copies: the fit's, with the fit's f/f0 and 40 nodes; on a path with a
+// Cancel before the work, the whole analysis as it was; no put back said lost.
+void CommandCancel::ExpectTheFitsDistributionAfter(bool hybrid, std::vector<AnalysisCase> cases) {
+  const float& ratioNow = hybrid ? MCDff01 : PriorFrictionalRatio;
+  for (AnalysisCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (hybrid) StartHybrid();
+    else StartContinuous();
+    const std::string table = CopiedTable();
+    ASSERT_EQ(std::count(table.begin(), table.end(), '\n'), 40) << table;
+    const float ratio = ratioNow;
+    const auto before = State();
+    Command(c.command, std::move(c.rules));
+    EXPECT_EQ(CopiedTable(), table);
+    EXPECT_EQ(ratioNow, ratio);
+    if (!hybrid) {
+      EXPECT_EQ(DistributionTableLength(), 40);
+    }
+    if (c.cancelled) {
+      EXPECT_EQ(AnalysisDifferences(before, State()), "");
+    }
+    EXPECT_EQ(Said("put back as it was before it, except"), 0);
+  }
+}
+
+// The confidence search and the 1-D projection on a c(s) borrow its dialog, typed away (41
+// nodes, the s range and P moved, f/f0 unticked as the parameter searched): a Cancel in the
+// borrowed Experimental Parameters answered on puts the whole analysis back, distribution
+// included; answered through, the search ends with the fit's values and the fit's distribution
+// (the settings typed stay, for the next run).
+TEST_F(CommandCancel, ASearchOnACSLeavesTheFitsDistribution) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  const auto typed = [] {
+    return TypeInto("c(s)", {{405, "41"}, {406, "0.505"}, {407, "15.15"}, {419, "1.461"}, {416, "0"}, {413, "0.707"}});
+  };
+  // Marquardt-Levenberg alone at each step (a few seconds).
+  const auto plain = [] { return Box("add Simplex before", plat::IDNO); };
+  ExpectTheFitsDistributionAfter(false, {
+      {"search, Cancel in Experimental Parameters, answered on", 574,
+       {typed(), CancelDialog("Experimental Parameters"), plain()}, true},
+      {"1-D projection, Cancel in Experimental Parameters, answered on", 577,
+       {typed(), CancelDialog("Experimental Parameters"), Type("tracing w step-size", "0.02"), plain()}, true},
+      {"search answered through", 574, {typed(), plain()}, false},
+  });
+}
+
+// The Monte Carlo and the covariance matrix on a c(s) and on the hybrid model's continuous
+// segment, answered through or cancelled, leave the fit's distribution.
+TEST_F(CommandCancel, AMonteCarloOrCovarianceOnADistributionLeavesTheFitsDistribution) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  for (bool hybrid : {false, true}) {
+    SCOPED_TRACE(hybrid ? "hybrid" : "c(s)");
+    ExpectTheFitsDistributionAfter(hybrid, {
+        {"Monte Carlo of 3 answered through", 547,
+         {Type("number of iterations", "3"), SaveAs("Monte-Carlo", dir_ + "mc.txt")}, false},
+        {"Monte Carlo cancelled at its save dialog", 547, {Type("number of iterations", "3")}, true},
+        {"Monte Carlo cancelled at its iterations", 547, {CancelPrompt("number of iterations")}, true},
+        {"covariance matrix", 541, {}, false},
+    });
   }
 }
 
