@@ -306,6 +306,16 @@ bool RefuseGmmaWithoutWork(int id) {
   return RefuseNothingFloated(caption.c_str());
 }
 
+// The experiments grouped into a single group leave the GMMA command `id` nothing to compare: it
+// says so. True then.
+bool OneGroupSaid(int id) {
+  if (nActiveExptsOrGroups >= 2) return false;
+  plat::MessageBox("nothing to compare: the active experiments form one group, and GMMA compares two or more groups "
+                   "(or experiments) - put them in two groups or more, or answer No to \"group experiments?\"",
+                   CommandLabel(id), plat::MB_OK);
+  return true;
+}
+
 }  // namespace
 
 void ZEZIWindow::CmGMMMInformationMat() {
@@ -325,6 +335,7 @@ void ZEZIWindow::CmGMMMConsistencyMat() {
   FitStateKeeper kept;
   AskConstrainedFitOptions(caption);
   ChooseGroups(this, kInfo);
+  if (OneGroupSaid(CM_GMMMCONSISTENCYMAT)) return;
   GmmaServices s = ProductionGmma(this, true);
   ConsistencyResult r = ComputeConsistencyMatrix(s);
   CheckActiveXpTypes();
@@ -387,8 +398,8 @@ void ZEZIWindow::CmGMMMAdjustWeights() {
   const char* caption = "FIND BEST GMMA WEIGHTS";
   std::vector<float> P0 = StartWeightCommand(this, caption, CM_GMMMADJUSTWEIGHTS);
   if (P0.empty()) return;
+  if (OneGroupSaid(CM_GMMMADJUSTWEIGHTS)) return;
   int G = nActiveExptsOrGroups;
-  if (G < 2) return;
   std::string text = "groups:  \n";
   for (int g = 1; g <= G; ++g) text += GroupDescription(g, "\n");
   text += "\n\nOne group (or xp) needs unchanged weights for reference - please decide which one!";
