@@ -145,6 +145,14 @@ void RunMultiWLContiDisc(ZEZIWindow* pWind) {
     RefuseMultiSignalRun("multi-wavelength mode implemented only for 1, 2, or 3 velocity experiments");
     return;
   }
+  // The sets and signals of the active experiments asked and not given (a Cancel, or answers
+  // that leave a set without one of its signals): the run refuses, rather than going on without
+  // them and asking again at every evaluation of a fit.
+  if (!bNWLLINKSknown) {
+    RefuseMultiSignalRun("the multi-wavelength sets and signals of the active experiments are not known (each set "
+                         "needs one active experiment per signal): the run is refused");
+    return;
+  }
   if (gNMULTIWLVEL != nMultiWLParametersEntered) {
     plat::MessageBox("multi-wavelength mode has changed", "ATTENTION", plat::MB_OK);
     if (pWind) pWind->GetMultiWLContiDiscParameters();
