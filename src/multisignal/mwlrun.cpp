@@ -138,6 +138,13 @@ void RefuseMultiSignalRun(const char* text) {
   bEvaluationRefused = true;
 }
 
+bool RefuseModeNotEntered(int signals) {
+  if (signals == nMultiWLParametersEntered) return false;
+  RefuseMultiSignalRun("the multi-wavelength parameters were not entered for the changed number of signals (the "
+                       "dialog was cancelled): the run is refused");
+  return true;
+}
+
 void RunMultiWLContiDisc(ZEZIWindow* pWind) {
   MakeRealWLExt();
   MakeMultiWLactivediscE();
@@ -156,6 +163,7 @@ void RunMultiWLContiDisc(ZEZIWindow* pWind) {
   if (gNMULTIWLVEL != nMultiWLParametersEntered) {
     plat::MessageBox("multi-wavelength mode has changed", "ATTENTION", plat::MB_OK);
     if (pWind) pWind->GetMultiWLContiDiscParameters();
+    if (RefuseModeNotEntered(gNMULTIWLVEL)) return;
     MakeRealWLExt();
     MakeMultiWLactivediscE();
   }
