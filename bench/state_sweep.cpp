@@ -8,7 +8,9 @@
 //               toggled, radio choices and list choices moved on) and every number prompt alike
 //   Cancel at K the K-th question that can be cancelled cancelled, on each of these paths, for
 //               every K the path asked; after it every question cancelled too, or answered on
-// A Monte Carlo's prompt for its iterations takes 3 on every path. The whole state of the open
+// A Monte Carlo's prompt for its iterations takes 3 on every path. A number refused and asked
+// again takes the prompt's first suggestion; a prompt asked a fifth time with the same text on
+// one path is cancelled (a Cancel of that path). The whole state of the open
 // analysis is written down before the command and after it, and every difference is classed by
 // its path. On a path answered through (no Cancel given; a No is an answer) every change is
 // "purpose": the command's to make, listed in DIR/STATE/purpose for reading by hand. On a path
@@ -42,8 +44,9 @@
 //   disk          the program's settings files in its folder, by content
 //
 //   build/state_sweep [-j N] [-c CPU_SECONDS] [-w WALL_SECONDS] [-s STATE,...] [-f ID,...]
-//                     [-k DEEPEST] [-o DIR]
-// (-k: cancel at most at the DEEPEST-th question; by default at every one.)
+//                     [-k DEEPEST] [-o DIR] [-t 1]
+// (-k: cancel at most at the DEEPEST-th question; by default at every one. -t 1: no runs, the
+// table of the states' rows already in DIR, as sweeps of one state each in parallel leave them.)
 // Not part of CI. Prints one line per run with a fault or a bad end, then the table.
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -94,6 +97,7 @@ using plat::headless::Event;
 namespace {
 
 constexpr int kBound = 40;  // questions on one path that make a loop
+constexpr int kGiveUp = 5;  // the same prompt asked this often on one path is cancelled
 const std::string kArmed = "STATE-SWEEP-ARMED";
 const std::string kDone = "STATE-SWEEP-DONE";
 const std::vector<std::string> kStates = {"empty", "example", "itc", "cs", "dls", "constraint", "linked", "multisignal"};
@@ -572,7 +576,7 @@ State ReadState(const fs::path& p) {
 std::vector<std::string> PartWords(const std::string& part) {
   if (part == "values") return {"parameter", "value"};
   if (part == "flags") return {"float", "fixed", "fit flag"};
-  if (part == "bounds") return {"constraint", "bound"};
+  if (part == "bounds") return {"constrain", "bound"};
   if (part == "window") return {"range", "limit", "window", "exclu"};
   if (part == "files") return {"experiment", "file", "remov", "load"};
   if (part == "data") return {"data", "noise", "scan"};
@@ -603,6 +607,17 @@ bool IsCancel(Answer::Kind kind, const Event& q) {
   if (kind != Answer::Kind::MessageBox) return true;
   const unsigned t = q.style & plat::MB_TYPEMASK;
   return t != plat::MB_OK && t != plat::MB_YESNO;
+}
+
+// The prompt of a number prompt's text, without the reason a number typed before was refused
+// ("\"20.2\" refused: ... must be ...\n" or "no number was typed: ...\n" before it).
+std::string PromptOf(const std::string& text) {
+  const size_t nl = text.find('\n');
+  if (nl == std::string::npos) return text;
+  const std::string first = text.substr(0, nl);
+  if ((first.rfind("\"", 0) == 0 || first.rfind("no number was typed", 0) == 0) && first.find(" must ") != std::string::npos)
+    return text.substr(nl + 1);
+  return text;
 }
 
 // A text typed away from a number: times 1.01 or 2 (an integer plus 1, or twice it; a zero
@@ -681,7 +696,8 @@ int RunJob(plat::script::Runner& r, const Job& j, const fs::path& work, const fs
   int cancellable = 0, asked = 0, after = 0, typedCount = 0;
   bool cancelled = false, armed = false, reached = false, userCancel = false, workBeforeCancel = false;
   std::string cancelledWhat;
-  std::map<std::string, int> quits;
+  std::map<std::string, int> quits, asks;
+  std::map<std::string, std::string> firstSuggestion;
   // the dialog last typed away, where the transcript stood then, and how to put its fields back
   const plat::Dialog* typedDialog = nullptr;
   size_t typedAt = 0;
@@ -720,6 +736,20 @@ int RunJob(plat::script::Runner& r, const Job& j, const fs::path& work, const fs
     }
     Answer a = Accept(kind, q, work, asked);
     if (kind == Answer::Kind::Input) {
+      // A number refused is asked again under the reason ("\"20.2\" refused: ...\n" before the
+      // prompt), suggesting the text refused: it takes the prompt's first suggestion then.
+      const std::string prompt = PromptOf(q.text);
+      if (prompt != q.text && firstSuggestion.count(prompt)) {
+        a.texts = {firstSuggestion[prompt]};
+        return a;
+      }
+      firstSuggestion.emplace(prompt, a.texts.front());
+      // A prompt asked again and again with the same text (an answer the program does not take,
+      // given the same way each time) is cancelled the fifth time, as a user would end it.
+      if (++asks[prompt] >= kGiveUp) {
+        msgs << "gave up\t\t" << Oneline(prompt, 200) << '\n';
+        return cancel(kind, q);
+      }
       // A prompt that names its way out ("s-value (0 to quit):") takes its suggestion once, then
       // that way out: a calculator asking again is no loop.
       const size_t at = q.text.find(" to quit");
@@ -844,8 +874,11 @@ std::vector<Change> Classify(const State& before, const State& after, const std:
       if ((part == "fields" || part == "values" || part == "flags" || part == "settings") && label.size() > 3 &&
           said.find(label) != std::string::npos)
         named = true;
-      // an experiment the run said it removed takes all its parts with it
-      if (av == "(none)" && name.rfind("xp", 0) == 0 && said.find("remov") != std::string::npos) named = true;
+      // an experiment the run said it removed takes all its parts with it, and its lines of the
+      // configuration (its links; the numbered lines after them move up)
+      if (said.find("remov") != std::string::npos &&
+          ((av == "(none)" && name.rfind("xp", 0) == 0) || (part == "settings" && name.rfind("cfg ", 0) == 0)))
+        named = true;
       c.cls = part == "result" || part == "distribution" || part == "curves" ? "" : named ? "said" : "FAULT";
     }
     out.push_back(c);
@@ -859,7 +892,25 @@ std::vector<Change> Classify(const State& before, const State& after, const std:
     moved = true;
     refit = refit || part == "values" || part == "data";
   }
+  // The bounds said: the configuration's lines that write them (their count, the switch and a
+  // line per bound, which starts with the parameter's label) follow.
+  std::set<std::string> boundLabels;
+  bool boundsSaid = false;
+  for (const Change& c : out)
+    if (c.cls == "said" && c.key.rfind("bounds|", 0) == 0) {
+      boundsSaid = true;
+      for (const std::string& v : {c.before, c.after})
+        if (v.find(" [") != std::string::npos) boundLabels.insert(v.substr(0, v.find(" [")));
+    }
+  auto boundLine = [&](const Change& c) {
+    if (!boundsSaid || c.key.rfind("settings|cfg ", 0) != 0) return false;
+    if (Lower(c.key).find("constraint") != std::string::npos) return true;
+    for (const std::string& v : {c.before, c.after})
+      if (boundLabels.count(v.substr(0, v.find(' ')))) return true;
+    return false;
+  };
   for (Change& c : out) {
+    if (c.cls == "FAULT" && boundLine(c)) c.cls = "follows";
     if (c.cls.empty()) c.cls = moved ? "follows" : "FAULT";
     else if (c.cls == "FAULT" && refit && c.key.rfind("fields|", 0) == 0 &&
              (c.key.find("LocalConcentrations") != std::string::npos || c.key.find("Baseline") != std::string::npos))
@@ -1059,6 +1110,7 @@ int main(int argc, char** argv) {
   Options o;
   o.out = fs::current_path() / "state-sweep";
   std::vector<std::string> states = kStates;
+  bool tableOnly = false;  // -t 1: the table of runs made before (by several sweeps into one DIR)
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string opt = argv[i], v = argv[i + 1];
     if (opt == "-j") o.jobs = std::max(1, std::atoi(v.c_str()));
@@ -1066,6 +1118,7 @@ int main(int argc, char** argv) {
     else if (opt == "-w") o.wall = std::atoi(v.c_str());
     else if (opt == "-k") o.deepest = std::atoi(v.c_str());
     else if (opt == "-o") o.out = fs::absolute(v);
+    else if (opt == "-t") tableOnly = std::atoi(v.c_str()) != 0;
     else if (opt == "-s" || opt == "-f") {
       std::stringstream ss(v);
       if (opt == "-s") states.clear();
@@ -1084,6 +1137,7 @@ int main(int argc, char** argv) {
   fs::create_directories(o.out);
   // One state at a time, each made in a process of its own.
   for (const std::string& s : states) {
+    if (tableOnly) break;
     std::cout.flush();
     const pid_t pid = fork();
     if (pid == 0) _exit(ServeState(s, commands, o, src));

@@ -255,6 +255,7 @@ bool MakeFloSets(ZEZIWindow* pWind, bool monteCarlo) {
       bEvaluationRefused = true;
       return false;
     }
+    if (RefuseModeNotEntered(n)) return false;
   }
   if (gNSETS > 1 && bWithMultWLTotalConcReg) {
     RefuseMultiSignalRun("total concentration constraint only possible for single flo monochrome data set");

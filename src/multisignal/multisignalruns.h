@@ -11,6 +11,10 @@ void RunFloMultiContiDisc(ZEZIWindow* pWind);
 // Says why a run cannot be made ("ATTENTION") and marks the evaluation as refused, so that a
 // fit ends at the first refusal instead of repeating it at every trial.
 void RefuseMultiSignalRun(const char* text);
+// After the parameter dialog of a changed signal count: refuses the run (true) where the dialog
+// was cancelled, its parameters not entered for `signals` signals, rather than asking again at
+// every evaluation of a fit.
+bool RefuseModeNotEntered(int signals);
 // True (after saying so) when there are more sets (gNSETS) than set slots: a run would leave the
 // experiments beyond them with stale fits.
 bool RefuseTooManySets();

@@ -138,6 +138,13 @@ void RefuseMultiSignalRun(const char* text) {
   bEvaluationRefused = true;
 }
 
+bool RefuseModeNotEntered(int signals) {
+  if (signals == nMultiWLParametersEntered) return false;
+  RefuseMultiSignalRun("the multi-wavelength parameters were not entered for the changed number of signals (the "
+                       "dialog was cancelled): the run is refused");
+  return true;
+}
+
 void RunMultiWLContiDisc(ZEZIWindow* pWind) {
   MakeRealWLExt();
   MakeMultiWLactivediscE();
@@ -145,9 +152,18 @@ void RunMultiWLContiDisc(ZEZIWindow* pWind) {
     RefuseMultiSignalRun("multi-wavelength mode implemented only for 1, 2, or 3 velocity experiments");
     return;
   }
+  // The sets and signals of the active experiments asked and not given (a Cancel, or answers
+  // that leave a set without one of its signals): the run refuses, rather than going on without
+  // them and asking again at every evaluation of a fit.
+  if (!bNWLLINKSknown) {
+    RefuseMultiSignalRun("the multi-wavelength sets and signals of the active experiments are not known (each set "
+                         "needs one active experiment per signal): the run is refused");
+    return;
+  }
   if (gNMULTIWLVEL != nMultiWLParametersEntered) {
     plat::MessageBox("multi-wavelength mode has changed", "ATTENTION", plat::MB_OK);
     if (pWind) pWind->GetMultiWLContiDiscParameters();
+    if (RefuseModeNotEntered(gNMULTIWLVEL)) return;
     MakeRealWLExt();
     MakeMultiWLactivediscE();
   }

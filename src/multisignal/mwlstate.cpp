@@ -283,7 +283,11 @@ bool bMWLSetsComplete() {
 }
 
 bool bUserSetNWLLinks(bool* cancelled) {
-  if (cancelled) *cancelled = false;
+  // A Cancel at any of the questions ends them, whether or not the caller asks about it (a run
+  // that asks for the links took a cancelled count as its suggestion and asked on).
+  bool own = false;
+  if (!cancelled) cancelled = &own;
+  *cancelled = false;
   std::vector<int> slots;
   for (int x = 1; ppAllExperiments && x <= iMaxExp; ++x) {
     CExperiment* e = ppAllExperiments[x];

@@ -1,11 +1,14 @@
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "experiments/xpcollection.h"
 #include "experiments/xpshell.h"
+#include "fitting/floatstore.h"
 #include "parameters/modeltable.h"
 #include "platform/ui/answers.h"
 #include "platform/ui/ui.h"
@@ -82,9 +85,14 @@ bool ZEZIWindow::Command(int id) {
     // its work, it leaves the analysis as it was, whatever its dialogs before the Cancel wrote
     // (a command marks its work with plat::NoteWorkDone).
     std::unique_ptr<AnalysisKeeper> kept;
+    // The float store is a command's own record of the fit flags (remembered and restored within
+    // the command that borrows the parameter dialogs): no command leaves it changed, answered
+    // through or not.
+    std::vector<int> floatStore;
     if (g_dispatchDepth == 0) {
       kept = std::make_unique<AnalysisKeeper>(this);
       plat::BeginCommandAnswers();
+      floatStore.assign(FLOATSTORE, FLOATSTORE + NFLOATSTORE + 1);
     }
     struct Depth {
       explicit Depth(int id) {
@@ -96,6 +104,7 @@ bool ZEZIWindow::Command(int id) {
       ~Depth() { --g_dispatchDepth; }
     } depth(id);
     (this->*e.handler)();
+    if (!floatStore.empty()) std::copy(floatStore.begin(), floatStore.end(), FLOATSTORE);
     // An experiment the command removed is work done (it cannot come back).
     if (kept && plat::CommandCancelled() && !plat::WorkDone() && !kept->ExperimentGone() &&
         !plat::backend().quitRequested()) {

@@ -10,6 +10,7 @@
 
 #include "common/sourcetree.h"
 #include "config/modelkeys.h"
+#include "experiments/xpcollection.h"
 #include "multisignalprogramfixture.h"
 
 namespace {
@@ -44,6 +45,42 @@ TEST_F(MultiWLSelection, CancelAtTheLinksKeepsTheModelAndAnswersSwitchIt) {
   EXPECT_TRUE(bMultiWL_1);
   EXPECT_EQ(iLINKMWLSET[1], 1);
   EXPECT_EQ(iLINKMWLWL[1], 1);
+}
+
+// A second experiment loaded under the multi-signal model has no set or signal yet: a run asks
+// for them, and a Cancel there refuses the run, saying why (it went on without them, and each
+// evaluation of a fit asked again); answered, the two experiments are the two signals of one set,
+// and the parameter dialog of two signals cancelled refuses the run as well, once.
+TEST_F(MultiWLSelection, ACancelAtTheLinksOfAFitRefusesItOnce) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  fs::copy(sourcetree::Example(), dir_ + "example", fs::copy_options::recursive);
+  const std::string refused = "multi-wavelength sets and signals of the active experiments are not known";
+  ASSERT_EQ(Run("autoack on\ndialog 306\nmessagebox Yes match \"1 wavelengths correct?\"\n"
+                "messagebox Yes match \"standard configuration\"\ncommand 739\nopen \"" +
+                    dir_ + "example/xp1.xp\"\ncommand 523\n"
+                    "messagebox No match \"2 wavelengths correct?\"\ninput cancel match \"# of wavelengths\"\n"
+                    "command 213\nmessagebox Yes match \"2 wavelengths correct?\"\n"
+                    "messagebox Yes match \"1 sets of 2 wavelength\"\ndialog 787 press 2\ncommand 213\n"
+                    "dialog 787\ncommand 213\n",
+                {dir_ + "example/twospecies.talvorn"}),
+            0)
+      << err_;
+  EXPECT_EQ(GetNExpAllocated(), 2);
+  auto count = [this](const std::string& text) {
+    int n = 0;
+    for (size_t at = out_.find(text); at != std::string::npos; at = out_.find(text, at + 1)) ++n;
+    return n;
+  };
+  // refused once, at the first run; the count asked once there
+  EXPECT_EQ(count(refused), 1) << out_;
+  EXPECT_EQ(count("# of wavelengths"), 1) << out_;
+  EXPECT_LT(out_.find(refused), out_.find("1 sets of 2 wavelength")) << out_;
+  // the parameters of two signals cancelled: refused once too; entered, the run is made
+  EXPECT_EQ(count("multi-wavelength parameters were not entered for the changed number of signals"), 1) << out_;
+  EXPECT_EQ(nMultiWLParametersEntered, 2);
+  EXPECT_TRUE(bNWLLINKSknown);
+  EXPECT_EQ(iLINKMWLSET[2], 1);
+  EXPECT_EQ(iLINKMWLWL[2], 2);
 }
 
 }  // namespace

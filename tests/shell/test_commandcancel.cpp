@@ -20,6 +20,7 @@
 #include "experiments/xperimnt.h"
 #include "experiments/xpresulttext.h"
 #include "fitting/fitstate.h"
+#include "fitting/floatstore.h"
 #include "fitting/groups.h"
 #include "fields/examplesweep.h"
 #include "parameters/globalparams.h"
@@ -736,6 +737,63 @@ TEST_F(CommandCancel, AMonteCarloOrCovarianceOnADistributionLeavesTheFitsDistrib
         {"covariance matrix", 541, {}, false},
     });
   }
+}
+
+// The constraint entry and the confidence search borrow the parameter dialogs and record the fit
+// flags while they do: answered through, the entry stores its bound and the search ends at the
+// fit, each leaving the fit flags and that record as they were; a Cancel in the entry's second
+// dialog stores nothing.
+TEST_F(CommandCancel, ChainsThatBorrowTheParameterDialogsLeaveTheFitFlagsRecordAsItWas) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  Start(true);
+  const std::vector<int> store(FLOATSTORE, FLOATSTORE + NFLOATSTORE + 1);
+  auto flags = [this] {
+    std::map<std::string, std::string> only;
+    for (const auto& [k, v] : State())
+      if (k.rfind("values|", 0) == 0 && v.find(" fit ") != std::string::npos) only[k] = v;
+    return only;
+  };
+  const auto before = flags();
+  const std::vector<std::pair<int, std::string>> minimum = {{402, "0"}, {403, "0"}, {404, "1"}, {409, "0"},
+                                                            {410, "0"}, {411, "0"}, {407, "3.0"}};
+  Command(589, {Box("check parameters", plat::IDYES), TypeInto("Species Analysis", minimum), Box("MAXIMUM", plat::IDYES),
+                CancelDialog("Species Analysis")});
+  EXPECT_EQ(iConstrainParams, 0);
+  Command(589, {Box("check parameters", plat::IDYES), TypeInto("Species Analysis", minimum), Box("MAXIMUM", plat::IDYES),
+                TypeInto("Species Analysis", {{407, "4.0"}})});
+  EXPECT_EQ(iConstrainParams, 1);
+  EXPECT_EQ(std::vector<int>(FLOATSTORE, FLOATSTORE + NFLOATSTORE + 1), store);
+  EXPECT_EQ(AnalysisDifferences(before, flags()), "");
+  Command(574, {TypeInto("Species Analysis", {{404, "0"}})});
+  EXPECT_EQ(std::vector<int>(FLOATSTORE, FLOATSTORE + NFLOATSTORE + 1), store);
+  EXPECT_EQ(AnalysisDifferences(before, flags()), "");
+}
+
+// GMMA's consistency matrix and weight adjustment compare groups of experiments: the two
+// experiments put in one group leave nothing to compare, and the command says so (the report
+// read comparisons never made, and the weights ended without a word); in two groups the
+// consistency report is written.
+TEST_F(CommandCancel, GmmaWithTheExperimentsInOneGroupSaysThereIsNothingToCompare) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  Start(true);
+  Command(523, {Open("", dir_ + "example/xp1.xp")});
+  ASSERT_EQ(GetNExpAllocated(), 2);
+  const std::string nothing = "one group of all active experiments";
+  Command(585, {Box("group experiments?", plat::IDYES), Type("pick xps for group 1", "1"),
+                Type("pick xps for group 1", "2")});
+  EXPECT_EQ(Said(nothing), 1);
+  Command(595, {Box("group experiments?", plat::IDYES), Type("pick xps for group 1", "1"),
+                Type("pick xps for group 1", "2")});
+  EXPECT_EQ(Said(nothing), 2);
+
+  Command(585, {Box("group experiments?", plat::IDYES), Box("use existing groups?", plat::IDNO),
+                Type("pick xps for group 1", "1"), Type("pick xps for group 1", "0")});
+  EXPECT_EQ(Said(nothing), 2);
+  EXPECT_EQ(nActiveExptsOrGroups, 2);
+  // the report written and opened (in an editor, or shown where none starts)
+  int opened = 0;
+  for (const Event& e : hb().transcript()) opened += e.text.find("ConsistencyMatrix_Results") != std::string::npos;
+  EXPECT_EQ(opened, 1);
 }
 
 }  // namespace
