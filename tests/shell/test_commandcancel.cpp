@@ -786,8 +786,8 @@ TEST_F(CommandCancel, GmmaWithTheExperimentsInOneGroupSaysThereIsNothingToCompar
                 Type("pick xps for group 1", "2")});
   EXPECT_EQ(Said(nothing), 2);
 
-  Command(585, {Box("group experiments?", plat::IDYES), Box("use existing groups?", plat::IDNO),
-                Type("pick xps for group 1", "1"), Type("pick xps for group 1", "0")});
+  Command(585, {Box("group experiments?", plat::IDYES), Type("pick xps for group 1", "1"),
+                Type("pick xps for group 1", "0")});
   EXPECT_EQ(Said(nothing), 2);
   EXPECT_EQ(nActiveExptsOrGroups, 2);
   // the report written and opened (in an editor, or shown where none starts)

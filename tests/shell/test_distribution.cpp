@@ -120,19 +120,16 @@ TEST_F(DistributionTest, NothingHappensWithoutThePlot) {
   EXPECT_EQ(hb().pendingAnswers(), 0u);
   EXPECT_EQ(hb().clipboardText(), "kept");
   // Twin: a c(s) distribution held is copied, s with D, M, f/f0, Rh and c(s) a row per point.
-  std::vector<float> sv{0, 1, 2}, d{0, 5, 4}, m{0, 1e4f, 3e4f}, ff0{0, 1.2f, 1.2f}, rh{0, 2, 3}, c{0, 0.5f, 0.25f};
-  Lend(pSArray, sv.data());
-  Lend(pDArray, d.data());
-  Lend(pMArray, m.data());
-  Lend(pFF0Array, ff0.data());
-  Lend(pRhArray, rh.data());
-  Lend(pDistributionArray, c.data());
-  const int held = nDistribSpecies;
-  nDistribSpecies = 2;
-  bDistributionDataAllocated = true;
+  ASSERT_TRUE(ResizeDistributionTable(2));
+  const float values[][2] = {{1, 2}, {5, 4}, {1e4f, 3e4f}, {1.2f, 1.2f}, {2, 3}, {0.5f, 0.25f}};
+  int column = 0;
+  for (float* a : {pSArray, pDArray, pMArray, pFF0Array, pRhArray, pDistributionArray}) {
+    a[1] = values[column][0];
+    a[2] = values[column][1];
+    ++column;
+  }
   W().CmCopyDistribTable();
-  bDistributionDataAllocated = false;
-  nDistribSpecies = held;
+  ResizeDistributionTable(0);
   EXPECT_EQ(hb().clipboardText(), "1\t5\t10000\t1.2\t2\t0.5\n2\t4\t30000\t1.2\t3\t0.25\n");
 }
 
