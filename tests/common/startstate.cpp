@@ -13,15 +13,16 @@
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "fitting/bounds.h"
+#include "fitting/errorsurfaceplot.h"
 #include "fitting/groups.h"
 #include "fitting/newoptimize.h"
+#include "kit/cwinplot.h"
 #include "kit/sounds.h"
 #include "kit/winutil.h"
 #include "legacysolvers/simalloc.h"
 #include "multisignal/mwlstate.h"
 #include "parameters/modelstate.h"
 #include "parameters/modeltable.h"
-#include "tools/ebelplot.h"
 #include "parameters/ormodels.h"
 #include "platform/headless/headless.h"
 #include "platform/sys/files.h"
@@ -29,6 +30,11 @@
 #include "shell/loadsave.h"
 #include "shell/settings.h"
 #include "shell/zeziwindow.h"
+#include "speciation/pspplot.h"
+#include "tools/ebelplot.h"
+#include "tools/pppredict.h"
+#include "tools/xpconcplane.h"
+#include "tools/xpconcvol.h"
 #include "testseed.h"
 
 namespace {
@@ -112,6 +118,24 @@ std::vector<std::string*> StringGlobals() {
           &SOUNDFILEFITDONE, &SOUNDFILEHI, &SOUNDFILEBYE, &SOUNDFILEACKNOWLEDGE, &SOUNDFILEBEER};
 }
 
+// Closes every full-window figure a test left shown: the window paints it in place of the
+// panels (so the next test's run draws no result lines) and it takes the next test's clicks and
+// keys. A program ending in the test process leaves them, as no program ending in its own does.
+void CloseFigures() {
+  DeletePSPPlot(nullptr);
+  bShowPPMovie = false;  // closing the movie would draw the calculator's plot again
+  KillPPMovie(nullptr);
+  DeletePPPlot(nullptr, true);
+  if (pESErrorSurfacePlot || bESShowErrorSurfacePlot) CleanUpErrorSurfacePlot(nullptr, true);
+  delete pMainConcPlaneIsotherm;
+  pMainConcPlaneIsotherm = nullptr;
+  delete pMainConcVolumeIsotherm;
+  pMainConcVolumeIsotherm = nullptr;
+  delete pCEbelPlot;
+  pCEbelPlot = nullptr;
+  ForgetAdHocPlot();
+}
+
 }  // namespace
 
 struct ProgramStartState::Kept {
@@ -144,9 +168,7 @@ void ProgramStartState::PutBack() const {
   RemoveAllData();
   DeleteGroups();
   ResetConstraints();
-  // A figure a test opened takes the next test's clicks and keys.
-  delete pCEbelPlot;
-  pCEbelPlot = nullptr;
+  CloseFigures();
   // Only memory that is where it was and as large: an array freed since may hold something
   // else now.
   AnalysisRegions r;
