@@ -20,7 +20,6 @@
 #include "kit/sounds.h"
 #include "kit/winutil.h"
 #include "legacysolvers/simalloc.h"
-#include "multisignal/mwlstate.h"
 #include "parameters/modelstate.h"
 #include "parameters/modeltable.h"
 #include "parameters/ormodels.h"
@@ -83,29 +82,12 @@ void SettingsRegions(AnalysisRegions& r) {
   r.emplace_back(&CExperiment::globssr, sizeof CExperiment::globssr);
 }
 
-// The multi-signal mode's tables and options, which its model's dialogs and a selection set.
-void MultiSignalRegions(AnalysisRegions& r) {
-  const auto add = [&r](auto& v) { r.emplace_back(static_cast<void*>(&v), sizeof v); };
-  add(gNSETS), add(gNMULTIWLVEL), add(bNWLLINKSknown), add(MultiWLExtDisc), add(MultiWLExtCont1);
-  add(MultiWLExtCont2), add(MultiWLExtCont3), add(RealMultiWLExtDisc), add(RealMultiWLExtCont1);
-  add(RealMultiWLExtCont2), add(RealMultiWLExtCont3), add(MultiWLactivediscE), add(bExtInChromophoreMultiples);
-  add(bExtInChromMultiplesDisc), add(bExtInChromMultiplesDiscExcept1), add(WithCont1Chroms), add(WithCont2Chroms);
-  add(WithCont3Chroms), add(gNMULTIWLCONT1), add(gNMULTIWLCONT2), add(gNMULTIWLCONT3), add(Cont1Indx);
-  add(Cont2Indx), add(Cont3Indx), add(nMultiWLParametersEntered), add(GlobExtScale), add(bWithMultWLTotalConcReg);
-  add(bAutoAdjustWLTotalConcRegAlpha), add(dMultiWLTotalConcRegAlpha), add(InitialdMultiWLTotalConcRegAlpha);
-  add(dMultiWLTotalConc1), add(dMultiWLTotalConc2), add(dMultiWLTotalConc3), add(bAutoAdjustWLTotalConcTolerance);
-  add(dMultiWLTotalConcTolerance), add(bTotalConcConstraintRelative), add(fMultiWLTotalConcSMIN);
-  add(fMultiWLTotalConcSMAX), add(pMultiWLTotalConcVecGamma), add(AddTikhonovRegAlpha), add(bChromophoresUsed);
-  add(dMultiWLDNorm);
-  r.emplace_back(&TIMESTAMPTHRESHOLD, sizeof TIMESTAMPTHRESHOLD);
-}
-
 void StartRegions(AnalysisRegions& r) {
   AnalysisGlobalRegions(r);
   AnalysisSolutionRegions(r);
   FlagRegions(r);
   SettingsRegions(r);
-  MultiSignalRegions(r);
+  r.emplace_back(&TIMESTAMPTHRESHOLD, sizeof TIMESTAMPTHRESHOLD);
 }
 
 // The names kept as strings: the configuration's and the data's folders and files, the paths
