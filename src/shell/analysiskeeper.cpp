@@ -57,6 +57,27 @@ void Entries(Regions& r, T* p, int n) {
   if (p && n >= 0) Block(r, p, sizeof(T) * (static_cast<std::size_t>(n) + 1));
 }
 
+// The multi-signal mode's tables and options, which its parameter file, its model's dialogs,
+// its calculators and a selection set: the extinctions of the species and chromophores with
+// their fit flags, the signals and sets linked, the total-concentration constraint.
+void MultiSignalTableRegions(Regions& r) {
+  const auto add = [&r](auto& v) { Scalar(r, v); };
+  add(gNSETS), add(gNMULTIWLVEL), add(bNWLLINKSknown), add(MultiWLExtDisc), add(MultiWLExtCont1);
+  add(MultiWLExtCont2), add(MultiWLExtCont3), add(RealMultiWLExtDisc), add(RealMultiWLExtCont1);
+  add(RealMultiWLExtCont2), add(RealMultiWLExtCont3), add(MultiWLactivediscE), add(bExtInChromophoreMultiples);
+  add(bExtInChromMultiplesDisc), add(bExtInChromMultiplesDiscExcept1), add(WithCont1Chroms), add(WithCont2Chroms);
+  add(WithCont3Chroms), add(gNMULTIWLCONT1), add(gNMULTIWLCONT2), add(gNMULTIWLCONT3), add(Cont1Indx);
+  add(Cont2Indx), add(Cont3Indx), add(nMultiWLParametersEntered), add(GlobExtScale), add(bWithMultWLTotalConcReg);
+  add(bAutoAdjustWLTotalConcRegAlpha), add(dMultiWLTotalConcRegAlpha), add(InitialdMultiWLTotalConcRegAlpha);
+  add(dMultiWLTotalConc1), add(dMultiWLTotalConc2), add(dMultiWLTotalConc3), add(bAutoAdjustWLTotalConcTolerance);
+  add(dMultiWLTotalConcTolerance), add(bTotalConcConstraintRelative), add(fMultiWLTotalConcSMIN);
+  add(fMultiWLTotalConcSMAX), add(pMultiWLTotalConcVecGamma), add(AddTikhonovRegAlpha), add(bChromophoresUsed);
+  add(dMultiWLDNorm), add(MultiWLChromoExt);
+  for (bool* b : {&bFitChromo1WL1, &bFitChromo1WL2, &bFitChromo1WL3, &bFitChromo2WL1, &bFitChromo2WL2,
+                  &bFitChromo2WL3, &bFitChromo3WL1, &bFitChromo3WL2, &bFitChromo3WL3})
+    add(*b);
+}
+
 }  // namespace
 
 void AnalysisGlobalRegions(AnalysisRegions& r) {
@@ -139,6 +160,7 @@ void AnalysisGlobalRegions(AnalysisRegions& r) {
   Scalar(r, FLOATSTORE);
   Entries(r, CONSTRAINSTOREABSPOS, NFLOATSTORE);
   Entries(r, fSimCompoConcentrations, 4);
+  MultiSignalTableRegions(r);
 }
 
 void AnalysisSolutionRegions(AnalysisRegions& r) {

@@ -23,10 +23,8 @@
 #include "kit/sounds.h"
 #include "kit/winutil.h"
 #include "legacysolvers/simalloc.h"
-#include "multisignal/mwlstate.h"
 #include "parameters/modelstate.h"
 #include "parameters/modeltable.h"
-#include "tools/ebelplot.h"
 #include "parameters/ormodels.h"
 #include "platform/headless/headless.h"
 #include "platform/sys/files.h"
@@ -38,6 +36,7 @@
 #include "shell/windowcommands.h"
 #include "shell/zeziwindow.h"
 #include "speciation/pspplot.h"
+#include "tools/ebelplot.h"
 #include "testseed.h"
 #include "tools/ppmovie.h"
 #include "tools/pppredict.h"
@@ -91,23 +90,6 @@ void SettingsRegions(AnalysisRegions& r) {
   r.emplace_back(&CExperiment::globssr, sizeof CExperiment::globssr);
 }
 
-// The multi-signal mode's tables and options, which its model's dialogs and a selection set.
-void MultiSignalRegions(AnalysisRegions& r) {
-  const auto add = [&r](auto& v) { r.emplace_back(static_cast<void*>(&v), sizeof v); };
-  add(gNSETS), add(gNMULTIWLVEL), add(bNWLLINKSknown), add(MultiWLExtDisc), add(MultiWLExtCont1);
-  add(MultiWLExtCont2), add(MultiWLExtCont3), add(RealMultiWLExtDisc), add(RealMultiWLExtCont1);
-  add(RealMultiWLExtCont2), add(RealMultiWLExtCont3), add(MultiWLactivediscE), add(bExtInChromophoreMultiples);
-  add(bExtInChromMultiplesDisc), add(bExtInChromMultiplesDiscExcept1), add(WithCont1Chroms), add(WithCont2Chroms);
-  add(WithCont3Chroms), add(gNMULTIWLCONT1), add(gNMULTIWLCONT2), add(gNMULTIWLCONT3), add(Cont1Indx);
-  add(Cont2Indx), add(Cont3Indx), add(nMultiWLParametersEntered), add(GlobExtScale), add(bWithMultWLTotalConcReg);
-  add(bAutoAdjustWLTotalConcRegAlpha), add(dMultiWLTotalConcRegAlpha), add(InitialdMultiWLTotalConcRegAlpha);
-  add(dMultiWLTotalConc1), add(dMultiWLTotalConc2), add(dMultiWLTotalConc3), add(bAutoAdjustWLTotalConcTolerance);
-  add(dMultiWLTotalConcTolerance), add(bTotalConcConstraintRelative), add(fMultiWLTotalConcSMIN);
-  add(fMultiWLTotalConcSMAX), add(pMultiWLTotalConcVecGamma), add(AddTikhonovRegAlpha), add(bChromophoresUsed);
-  add(dMultiWLDNorm);
-  r.emplace_back(&TIMESTAMPTHRESHOLD, sizeof TIMESTAMPTHRESHOLD);
-}
-
 // The main window's view and pointer state: the zoom history's levels, the ranges and lines
 // selected, a marker line grabbed or dropped with its confirm buttons, a tentative limit, the
 // drag between link buttons, a right drag, the menu's display switches, the tools' figures'
@@ -157,12 +139,13 @@ void StartRegions(AnalysisRegions& r) {
   AnalysisSolutionRegions(r);
   FlagRegions(r);
   SettingsRegions(r);
-  MultiSignalRegions(r);
+  r.emplace_back(&TIMESTAMPTHRESHOLD, sizeof TIMESTAMPTHRESHOLD);
   WindowRegions(r);
 }
 
 // Closes every figure of the tools a test left open, which would take the next test's clicks,
-// keys and paints: the generation under way with its template, the concentration explorers,
+// keys and paints (the window paints a full-window figure in place of the panels, so the next
+// test's run would draw no result lines): the generation under way with its template, the concentration explorers,
 // the B-v figure, the effective-particle calculator and its movie, the error surface, the
 // species population plot, the ad-hoc plot and the distribution plot. None is open at the start.
 void CloseFigures() {

@@ -26,6 +26,7 @@
 #include "parameters/modeltable.h"
 #include "parameters/ormodels.h"
 #include "platform/sys/process.h"
+#include "resources/commandids.h"
 #include "resources/mwltemplates.h"
 #include "modelscope.h"
 #include "multisignalreset.h"
@@ -596,6 +597,30 @@ TEST_F(MultiSignalDialog, DependentChromophoresAndOneComponent) {
   // A boundary past the column before the first scan: no effective points.
   EXPECT_EQ(MWLCondition(2, 50, 600, 50000, 6, 5000).neff, 0.0);
   EXPECT_EQ(MWLCondition(2, 50, 600, 50000, 6, 5000).error, -1.0);
+}
+
+// The calculator writes the chromophore table of the parameter file as each value is typed: a
+// Cancel at a later prompt puts the table back as it was, answered through it keeps the values.
+TEST_F(MultiSignalDialog, DNormCalculatorCancelledPutsTheChromophoreTableBack) {
+  MultiWLChromoExt[1][1] = 1.5f, MultiWLChromoExt[1][2] = 0.25f;
+  hb().expectInput("number of components", "2");
+  hb().expectInput("extinction", "0");
+  hb().expectInputCancel("extinction");
+  EXPECT_TRUE(W().Command(CM_DNORMCALCULATOR));
+  EXPECT_FLOAT_EQ(MultiWLChromoExt[1][1], 1.5f);
+  EXPECT_FLOAT_EQ(MultiWLChromoExt[1][2], 0.25f);
+  EXPECT_EQ(Count("put back as it was before it, except"), 0);
+
+  hb().expectInput("number of components", "2");
+  for (const char* v : {"0", "2", "3", "0"}) hb().expectInput("extinction", v);
+  for (const auto& [q, v] : {std::pair{"# of scans:", "50"}, {"time between", "600"}, {"rotor speed", "50000"},
+                              {"meniscus", "6"}, {"s-value", "0"}})
+    hb().expectInput(q, v);
+  hb().expectMessageBox("check another set of chromophores?", plat::IDNO);
+  EXPECT_TRUE(W().Command(CM_DNORMCALCULATOR));
+  EXPECT_FLOAT_EQ(MultiWLChromoExt[1][1], 0.0f);
+  EXPECT_FLOAT_EQ(MultiWLChromoExt[2][1], 3.0f);
+  EXPECT_EQ(Count("put back as it was before it"), 0);
 }
 
 TEST_F(MultiSignalDialog, ConditionNumberIsThatOfTheGramMatrix) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/startstate.h"
 #include "config/ioconfig.h"
 #include "kit/cwinplot.h"
 #include "shell/settings.h"
@@ -146,4 +147,20 @@ TEST_F(PspPlot, ConfigurationNamesAndFailureChain) {
   }
   bConfigKnown = false;
   CurrentConfigPath.clear();
+}
+
+// A figure a test leaves shown is painted in place of the next test's panels (its runs then show
+// no result lines): the start state every test begins from closes it, with the ad hoc plot.
+TEST(PspPlotStart, AFigureLeftShownIsClosedBeforeTheNextTest) {
+  const ProgramStartState start;
+  Figure f({1e-6f, 1e-5f}, {{0.2f, 0.8f}, {0.8f, 0.2f}}, {"A", "AB"});
+  f.Make(nullptr);
+  pCAdHocPlot = new CAdHocPlot();
+  pAdHocPlot = pCAdHocPlot->pCPlot.get();
+  ASSERT_TRUE(bShowPSPPlot && pPSPPlot);
+  start.PutBack();
+  EXPECT_FALSE(bShowPSPPlot);
+  EXPECT_EQ(pPSPPlot, nullptr);
+  EXPECT_EQ(pAdHocPlot, nullptr);
+  EXPECT_EQ(pCAdHocPlot, nullptr);
 }
