@@ -602,11 +602,21 @@ constexpr double kLeastExtent = 0.01;
 constexpr int kCourseRows = 7;
 constexpr int kStrayRowsNamed = 4;
 
-double MedianOf(std::vector<double> v) {
-  if (v.empty()) return 0;
-  const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
-  std::nth_element(v.begin(), mid, v.end());
+// The median of the `count` values at `v`, which it reorders.
+double MedianInPlace(double* v, std::size_t count) {
+  if (count == 0) return 0;
+  double* mid = v + count / 2;
+  std::nth_element(v, mid, v + count);
   return *mid;
+}
+
+// The median of `count` (at most kCourseRows) rows from `a`; runs for every row of every scan at
+// each run, so on the stack.
+double MedianOfRows(const float* a, int count) {
+  double rows[kCourseRows];
+  const int m = std::min(count, kCourseRows);
+  std::copy(a, a + m, rows);
+  return MedianInPlace(rows, static_cast<std::size_t>(m));
 }
 
 // A radial scan's rows in the fit window (first to last; none when too few to tell a course),
@@ -633,18 +643,16 @@ ScanCourse CourseOf(const float* r, const float* a, int n, const RadialWindow& w
   // past it.
   const int span = std::min(kCourseRows, n % 2 ? n : n - 1);
   s.shifted.assign(static_cast<std::size_t>(n) + 1, 0.0);
-  std::vector<double> part;
   for (int i = 1; i <= n; ++i) {
     const int from = std::clamp(i - span / 2, 1, n - span + 1);
-    part.assign(a + from, a + from + span);
-    s.shifted[static_cast<std::size_t>(i)] = MedianOf(part);
+    s.shifted[static_cast<std::size_t>(i)] = MedianOfRows(a + from, span);
   }
   std::vector<double> diff;
   for (int i = s.first + 1; i <= s.last; ++i) diff.push_back(static_cast<double>(a[i]) - a[i - 1]);
-  const double mid = MedianOf(diff);
+  const double mid = MedianInPlace(diff.data(), diff.size());
   for (double& d : diff) d = std::fabs(d - mid);
   // The noise of one row: 1.4826 MADs make a standard deviation, of a difference of two rows.
-  s.noise = 1.4826 * MedianOf(diff) / std::sqrt(2.0);
+  s.noise = 1.4826 * MedianInPlace(diff.data(), diff.size()) / std::sqrt(2.0);
   const auto from = s.shifted.begin() + std::max(1, s.first - span / 2);
   const auto to = s.shifted.begin() + std::min(n, s.last + span / 2) + 1;
   const auto [lowest, highest] = std::minmax_element(from, to);
@@ -666,7 +674,6 @@ std::string StrayRowFault(const CExperiment& e) {
   }
   std::vector<std::string> named;
   int stray = 0;
-  std::vector<double> part;
   for (int k = 1; k <= e.NFILES; ++k) {
     const ScanCourse& s = courses[static_cast<std::size_t>(k)];
     const float *r = e.ppRData[k], *a = e.ppAData[k];
@@ -680,8 +687,7 @@ std::string StrayRowFault(const CExperiment& e) {
       double course = s.shifted[static_cast<std::size_t>(i)];
       if (nearEnd && i > 1 && i < n) {
         const int h = std::min(i - 1, n - i);
-        part.assign(a + i - h, a + i + h + 1);
-        course = MedianOf(part);
+        course = MedianOfRows(a + i - h, 2 * h + 1);
       }
       const double near = a[i] - course;
       const bool pileUp = e.Bottom > 0 && r[i] >= e.Bottom - kPileUpZone;
