@@ -156,16 +156,20 @@ class CommandCancel : public ExampleSweepTest {
     ASSERT_EQ(GetNExpAllocated(), 2);
     ASSERT_EQ(iLINKCONCSA[2], 1);
   }
-  // A titration of 20 injections (syringe 100 uM) fitted with A + B <--> AB.
-  void StartTitration() {
-    Start(false);
-    const std::string table = dir_ + "titration.dat";
-    kindfiles::WriteSigmoidTitration(table);
+  // Loads the titration table `table` with the syringe at 100 uM, saving it beside as .xp.
+  void LoadTitration(const std::string& table) {
     Answer save;
     save.kind = Answer::Kind::SaveFile;
     save.texts = {table + ".xp"};
     Command(905, {Open("", table), TypeInto("893", {{678, "0"}}), Type("enter syringe concentration", "100"),
                   {Answer::Kind::SaveFile, "", save}});
+  }
+  // A titration of 20 injections (syringe 100 uM) fitted with A + B <--> AB.
+  void StartTitration() {
+    Start(false);
+    const std::string table = dir_ + "titration.dat";
+    kindfiles::WriteSigmoidTitration(table);
+    LoadTitration(table);
     ASSERT_EQ(GetNExpAllocated(), 1);
     Command(267, {});
     Command(212, {TypeInto("A + B <--> AB", {{428, "6"}, {425, "1"}, {908, "-10"}, {909, "1"}})});
@@ -447,11 +451,7 @@ TEST_F(CommandCancel, AnITCLoadCancelledAtItsSyringeConcentrationLoadsNothing) {
   EXPECT_EQ(AnalysisDifferences(before, State()), "");
   EXPECT_FALSE(std::filesystem::exists(table + ".xp"));
 
-  Answer save;
-  save.kind = Answer::Kind::SaveFile;
-  save.texts = {table + ".xp"};
-  Command(905, {Open("", table), TypeInto("893", {{678, "0"}}), Type("enter syringe concentration", "100"),
-                {Answer::Kind::SaveFile, "", save}});
+  LoadTitration(table);
   ASSERT_EQ(GetNExpAllocated(), 1);
   const CExperiment* x = ppAllExperiments[1];
   EXPECT_FLOAT_EQ(x->ITCsyringconc, 100.0f);
