@@ -355,6 +355,13 @@ const ParamsBranch* SelectedParamsBranch() {
 
 // ---- Shared rules after OK -------------------------------------------------------------------
 
+bool MassBalanceInUse() {
+  if (bSedEqMassConservation) return true;
+  for (int x = 1; x <= iMaxExp; x++)
+    if (ppAllExperiments[x] && ppAllExperiments[x]->ExperimentType == SEDVELOCITY) return true;
+  return false;
+}
+
 void ApplyMassBalanceSwitch(bool on, bool hetero, const FitParamsRun& run) {
   ZEZIWindow* w = run.window;
   bSedEqMassConservation = on;

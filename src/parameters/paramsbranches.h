@@ -68,6 +68,9 @@ extern const ParamsBranch kTernaryBranch;  // three-component models and the fou
 // Sets bSedEqMassConservation from `on`, then switches it on for velocity data; `hetero` adds
 // the molar-ratio part and the notice to initialise local concentrations.
 void ApplyMassBalanceSwitch(bool on, bool hetero, const FitParamsRun& run);
+// The mass balance switch as the runs use it: on where a velocity experiment is loaded, whatever
+// the switch holds (the switch is put on at the dialog's OK and at the run).
+bool MassBalanceInUse();
 // The non-participating species rows (nonparti variants) or the single switch (the others).
 void FillNonParti(TTransferStruct& r, bool group);
 void ReadNonParti(const TTransferStruct& r, const FitParamsRun& run, bool group);

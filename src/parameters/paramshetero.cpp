@@ -201,7 +201,7 @@ void HeteroFill(TTransferStruct& r, FitParamsRun& run) {
     PutParamsNumber(r, "s1Edit", "%.1f", x1->xExtinctionCoeffA);
     PutParamsNumber(r, "c4Edit", "%.1f", x1->xExtinctionCoeffB);
   }
-  r.s2Ch = bSedEqMassConservation;
+  r.s2Ch = MassBalanceInUse();
   // Without the linkage rows the ITC analyses show the one-site constants first, then their own.
   FillParamsFields(r, {{"s4Edit", "%.5f", &logHetKa, B::Float, "s4Ch", &VarylogHetKa},
                        {"HetkoffEdit", "%.5f", &logHetkoff, B::Float, "HetkoffCh", &VarylogHetkoff},

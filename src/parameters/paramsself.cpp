@@ -322,7 +322,7 @@ void SelfFill(TTransferStruct& r, FitParamsRun& run) {
   FillParamsFields(r, {{"d1Edit", "%.1f", &AssocMassA, B::Float, "d1Ch", &VaryMassA}});
   if (CExperiment* e = FirstExperiment())
     PutParamsNumber(r, "s1Edit", "%.1f", e->xExtinctionCoeffA);
-  r.s2Ch = bSedEqMassConservation;
+  r.s2Ch = MassBalanceInUse();
   run.oldMassConservation = bSedEqMassConservation;
   if (!bIASingleSpec) {
     FillParamsFields(r, {{"s2Edit", "%.5f", &IncompetentFractA, B::Unit, "s3Ch",

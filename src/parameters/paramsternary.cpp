@@ -289,7 +289,7 @@ void TernaryFill(TTransferStruct& r, FitParamsRun& run) {
   r.c2Ch = VaryCtotHetB || (bAllXpIsotherm && bIsoConcCorrectionFitB);
   r.comp1Ch = VaryCtotHetC || (bAllXpIsotherm && bIsoConcCorrectionFitC);
   if (g == Group::Quad) r.dHBACCh = VaryCtotHetD || (bAllXpIsotherm && bIsoConcCorrectionFitD);
-  r.s2Ch = bSedEqMassConservation;
+  r.s2Ch = MassBalanceInUse();
   r.locBaselineCh = !bConcBMolarRatio;
   r.globBaselineCh = bConcBMolarRatio;
   FillParamsFields(r, ComponentsMap(g));

@@ -796,4 +796,20 @@ TEST_F(CommandCancel, GmmaWithTheExperimentsInOneGroupSaysThereIsNothingToCompar
   EXPECT_EQ(opened, 1);
 }
 
+// Velocity data are fitted with mass balance whatever its switch holds: A + B's Global Parameters
+// shows it on, and an untouched OK takes it as shown without a word; unticked, the dialog says it
+// is needed and puts it back on.
+TEST_F(CommandCancel, GlobalParametersShowsTheMassBalanceTheVelocityRunUses) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  Start(true);
+  Command(267, {});
+  ASSERT_FALSE(bSedEqMassConservation);
+  Command(212, {});
+  EXPECT_EQ(Said("switching on mass balance"), 0);
+  EXPECT_TRUE(bSedEqMassConservation);
+  Command(212, {TypeInto("A + B <--> AB", {{411, "0"}})});
+  EXPECT_EQ(Said("switching on mass balance"), 1);
+  EXPECT_TRUE(bSedEqMassConservation);
+}
+
 }  // namespace
