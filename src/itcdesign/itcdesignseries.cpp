@@ -236,6 +236,15 @@ void GenerateITCConfigSeries(ZEZIWindow* pWind) {
                      "", plat::MB_OK);
     return;
   }
+  // The folder goes again where the series ends before a configuration is written into it (a
+  // Cancel or a refusal at a later question); removing a folder that holds one fails.
+  struct FolderIfUnused {
+    std::string path;
+    ~FolderIfUnused() {
+      std::error_code ignored;
+      std::filesystem::remove(path, ignored);
+    }
+  } unused{folder};
   SeriesSettings s;
   if (!Ask(NumberPrompt::NoiseLevel, &s.nc, 100.0f, "constant noise contribution:") ||
       !Ask(NumberPrompt::NoiseLevel, &s.p, 0.0f, "noise ~ (cell conc/uM) factor:"))

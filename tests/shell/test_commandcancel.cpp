@@ -360,6 +360,12 @@ TEST_F(CommandCancel, TheITCDesignToolKeepsTheOpenAnalysisUntilItsLastQuestion) 
   int made = 0;
   // The series' questions up to the templates, every one taking its suggestion (one map of two
   // cell concentrations, the optimal-ratio rule) but the replicates.
+  const auto SavedAs = [](const std::string& path) {
+    Answer save;
+    save.kind = Answer::Kind::SaveFile;
+    save.texts = {path};
+    return save;
+  };
   auto series = [&](const char* replicates, std::vector<Rule> rest) {
     std::filesystem::create_directories(dir_ + "design");  // each program starts in a folder of its own
     Answer save;
@@ -386,12 +392,18 @@ TEST_F(CommandCancel, TheITCDesignToolKeepsTheOpenAnalysisUntilItsLastQuestion) 
                      CancelPrompt("simulated_ITC_xp_#_2")}),
         series("1", {CancelDialog("Experimental Parameters")}),
         series("1", {CancelDialog(linked ? "Species Analysis" : "A + B <--> AB")}),
+        {Box("create series of configs?", plat::IDYES),
+         {Answer::Kind::SaveFile, "enter filename to save ITC config series", SavedAs(dir_ + "design/noise")},
+         CancelPrompt("constant noise contribution:")},
     };
     for (const std::vector<Rule>& rules : cancelled) {
       Command(580, rules);
       EXPECT_EQ(GetNExpAllocated(), n);
       EXPECT_EQ(AnalysisDifferences(before, State()), "");
     }
+    // Nor is the series' folder left behind.
+    for (const auto& e : std::filesystem::directory_iterator(dir_ + "design"))
+      EXPECT_NE(e.path().extension(), ".talvorn_series") << e.path();
   }
 
   // Answered through from the titration: the configurations are made and the last one, at 100
