@@ -236,13 +236,14 @@ void GenerateITCConfigSeries(ZEZIWindow* pWind) {
                      "", plat::MB_OK);
     return;
   }
-  // The folder goes again where the series ends before a configuration is written into it (a
-  // Cancel or a refusal at a later question); removing a folder that holds one fails.
+  // The folder goes again where a Cancel or a refusal at a later question ends the series before
+  // a configuration is written into it; removing a folder that holds one fails. A series answered
+  // through without a map keeps its (empty) folder.
   struct FolderIfUnused {
     std::string path;
     ~FolderIfUnused() {
       std::error_code ignored;
-      std::filesystem::remove(path, ignored);
+      if (!path.empty()) std::filesystem::remove(path, ignored);
     }
   } unused{folder};
   SeriesSettings s;
@@ -256,7 +257,10 @@ void GenerateITCConfigSeries(ZEZIWindow* pWind) {
     dim = 2;
   else
     Yes("3-d map of 2 cell concs and injection volumes?", kSeriesCaption);  // not offered
-  if (dim == 0) return;
+  if (dim == 0) {
+    unused.path.clear();
+    return;
+  }
   SetSeriesDimension(dim);
   if (!AskCellGrid(s, dim == 2) || !AskSyringeRule(s)) return;
   if (!AskCount(NumberPrompt::ItcDesignReplicates, &s.nr, 1, "# of replicates per condition")) return;
