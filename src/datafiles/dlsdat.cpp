@@ -10,6 +10,7 @@
 #include "kit/filenumbers.h"
 #include "kit/wincurve.h"
 #include "kit/nrutil.h"
+#include "kit/physdomain.h"
 #include "kit/winutil.h"
 #include "platform/sys/clocale.h"
 #include "platform/sys/files.h"
@@ -47,6 +48,43 @@ namespace {
 // A row of two zeros: a correlator's unused channel.
 bool IsZeroRow(const datafiles::NumberRow& row) {
   return row.values.size() == 2 && row.values[0] == 0.0 && row.values[1] == 0.0;
+}
+
+// Whether `row` would be read as the correlation's next row after the lag `lastLag` (0 when no
+// row was read yet): two values, not padding, its lag not below the last and both within their
+// ranges.
+bool ContinuesCorrelation(const datafiles::NumberRow& row, double lastLag, char letter) {
+  if (row.values.size() != 2 || IsZeroRow(row)) return false;
+  const double lag = row.values[0], val = row.values[1] - (letter == 'C' ? 1.0 : 0.0);
+  if (!InPhysDomain(PhysDomain::LagTime, lag) || !InPhysDomain(PhysDomain::Correlation, val)) return false;
+  return lastLag > 0.0 ? lag >= lastLag : lag <= kMaxFirstLagTime;
+}
+
+// The line that is not a row of numbers after the rows `table` ends the correlation where the
+// correlation's rows stop there: after padding, or where the first row after the line (past
+// blank lines and text) would not be read as the correlation's next one. An instrument writes
+// its count-rate block under a caption that may hold numbers ("Count Rate History 1 s (kHz)").
+// A line that begins as a row does (lag and correlation both start like numbers: "1e-5
+// 0.6kHz"), or one after which the correlation goes on, is a damaged row: refused at its line.
+bool EndsCorrelation(const std::string& text, const std::vector<datafiles::NumberRow>& table,
+                     const datafiles::RowsEnd& end, char letter) {
+  if (end.leadingNumbers >= 2) return RefuseFile(end.line, end.refusal);
+  if (!table.empty() && IsZeroRow(table.back())) return true;
+  const double lastLag = table.empty() || table.back().values.size() != 2 ? 0.0 : table.back().values[0];
+  std::vector<datafiles::NumberRow> block;
+  for (datafiles::RowsEnd at = end; at.line > 0;) {
+    datafiles::RowsEnd next;
+    datafiles::ReadRowsToLine(text, at.next, at.line + 1, block, {}, next);
+    if (block.empty()) {
+      at = next;
+      continue;
+    }
+    if (!ContinuesCorrelation(block.front(), lastLag, letter)) return true;
+    return RefuseFile(end.line, end.refusal + "; the rows of the correlation go on after it (line " +
+                                    std::to_string(block.front().line) +
+                                    "): a damaged row, not a caption ending them");
+  }
+  return true;
 }
 
 // The radius (m) of the spheres whose field correlation falls to half its first value at the
@@ -126,11 +164,13 @@ int LoadDLSCore(const std::string& contents, DLSPARAMETER* pParams, int* pnpoint
   pParams->ScatteringAngle = static_cast<float>(f[5]);
   pParams->Wavelength = static_cast<float>(f[6]);
 
-  // The rows run from the parameter line to the first line of text (an instrument's count-rate
-  // block after the correlation, under its caption, is not read); rows of "0 0" pad the end.
+  // The rows run from the parameter line to the first line that is not a row of numbers where
+  // the correlation stops (an instrument's count-rate block after it, under its caption, is not
+  // read); rows of "0 0" pad the end.
   std::vector<datafiles::NumberRow> table;
-  if (!datafiles::ReadNumberRows(text, ts.Position(), ts.Line(), table, {"lag time", "correlation"}))
-    return 0;
+  datafiles::RowsEnd end;
+  datafiles::ReadRowsToLine(text, ts.Position(), ts.Line(), table, {"lag time", "correlation"}, end);
+  if (end.line > 0 && !EndsCorrelation(text, table, end, letter)) return 0;
   const int ndata = datafiles::RowsBeforePadding(table, IsZeroRow);
   if (ndata < 0) return 0;
   std::vector<std::pair<double, double>> rows;

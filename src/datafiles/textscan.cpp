@@ -95,53 +95,60 @@ bool StartsLikeNumber(std::string_view token) {
 }
 
 namespace {
-// A line starting with a word (from `pos` to `eol`) is a row with a damaged field rather than a
-// caption when a number stands among its fields ("abc 6.06 0.05 0" in a scan): a caption
-// ("Count Rate History (kHz)") holds words only.
-bool DamagedRow(const std::string& text, size_t pos, size_t eol) {
-  while (pos < eol) {
-    while (pos < eol && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
-    if (pos >= eol) break;
-    size_t end = pos;
-    while (end < eol && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
-    double v = 0.0;
-    if (ParseFileNumber(std::string_view(text.data() + pos, end - pos), v) == NumberFault::None) return true;
-    pos = end;
-  }
-  return false;
+// The field that starts at or after `pos` and before `eol`; empty when none does.
+std::string_view NextField(const std::string& text, size_t pos, size_t eol) {
+  while (pos < eol && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
+  size_t end = pos;
+  while (end < eol && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+  return std::string_view(text.data() + pos, end - pos);
+}
+
+// The field of the line ending at `eol` after `field`.
+std::string_view FieldAfter(const std::string& text, std::string_view field, size_t eol) {
+  return NextField(text, static_cast<size_t>(field.data() - text.data()) + field.size(), eol);
 }
 }  // namespace
 
-bool ReadNumberRows(const std::string& text, size_t pos, int line, std::vector<NumberRow>& rows,
-                    const std::vector<const char*>& fields) {
+void ReadRowsToLine(const std::string& text, size_t pos, int line, std::vector<NumberRow>& rows,
+                    const std::vector<const char*>& fields, RowsEnd& end) {
   rows.clear();
+  end = RowsEnd{};
   for (; pos < text.size(); ++line) {
     const size_t eol = std::min(text.find('\n', pos), text.size());
     NumberRow row;
     row.line = line;
-    size_t p = pos;
-    while (true) {
-      while (p < eol && std::isspace(static_cast<unsigned char>(text[p]))) ++p;
-      if (p >= eol) break;
-      size_t end = p;
-      while (end < eol && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
-      const std::string_view token(text.data() + p, end - p);
+    for (std::string_view token = NextField(text, pos, eol); !token.empty(); token = FieldAfter(text, token, eol)) {
       double v = 0.0;
       NumberFault f = ParseFileNumber(token, v);
       if (f == NumberFault::None) f = CheckFileFloat(v);
-      if (f != NumberFault::None) {
-        if (row.values.empty() && !StartsLikeNumber(token) && !DamagedRow(text, p, eol))
-          return true;  // text: the rows end
-        const char* field = row.values.size() < fields.size() ? fields[row.values.size()] : "";
-        return RefuseFile(line, DescribeNumberFault(f, field, token));
+      if (f == NumberFault::None) {
+        row.values.push_back(v);
+        continue;
       }
-      row.values.push_back(v);
-      p = end;
+      end.line = line;
+      end.next = eol + 1;
+      for (std::string_view q = NextField(text, pos, eol); !q.empty() && StartsLikeNumber(q); q = FieldAfter(text, q, eol))
+        ++end.leadingNumbers;
+      // A line that starts with a word is text when no field of it reads as a number.
+      bool holdsNumber = false;
+      for (std::string_view q = token; !q.empty() && !holdsNumber; q = FieldAfter(text, q, eol))
+        holdsNumber = ParseFileNumber(q, v) == NumberFault::None;
+      end.caption = row.values.empty() && !StartsLikeNumber(token) && !holdsNumber;
+      const char* field = row.values.size() < fields.size() ? fields[row.values.size()] : "";
+      end.refusal = DescribeNumberFault(f, field, token);
+      return;
     }
     if (!row.values.empty()) rows.push_back(std::move(row));
     pos = eol + 1;
   }
-  return true;
+}
+
+bool ReadNumberRows(const std::string& text, size_t pos, int line, std::vector<NumberRow>& rows,
+                    const std::vector<const char*>& fields) {
+  RowsEnd end;
+  ReadRowsToLine(text, pos, line, rows, fields, end);
+  if (end.line == 0 || end.caption) return true;  // the end of the text, or text: the rows end
+  return RefuseFile(end.line, end.refusal);
 }
 
 int RowsBeforePadding(const std::vector<NumberRow>& rows, bool (*isPadding)(const NumberRow&)) {

@@ -52,12 +52,29 @@ bool StartsLikeNumber(std::string_view token);
 // No such file or directory"); returns false.
 bool RefuseUnreadableFile(const char* filename);
 
+// The line that ended a table of numbers: the first line holding a field that is not a whole
+// finite number.
+struct RowsEnd {
+  int line = 0;            // 1-based; 0 when the rows ran to the end of the text
+  size_t next = 0;         // where the line after it starts
+  bool caption = false;    // it starts with a word and holds no number ("Count Rate History (kHz)")
+  int leadingNumbers = 0;  // how many of its first fields start like numbers ("1e-5 0.6kHz": 2)
+  std::string refusal;     // its first field that is not a number, said as a row's field would be
+};
+
+// The rows of numbers from `pos` (on line `line`) up to the first line that holds a field that
+// is not a whole finite number, or to the end of the text; blank lines are passed over. Refuses
+// nothing: `end` describes the line that stopped the rows, for the reader to decide by its
+// format whether that line ends the table or is a damaged row.
+// `fields` names the columns in a refusal (a field beyond them goes unnamed).
+void ReadRowsToLine(const std::string& text, size_t pos, int line, std::vector<NumberRow>& rows,
+                    const std::vector<const char*>& fields, RowsEnd& end);
+
 // The rows of numbers from `pos` (on line `line`) to the first line that is text, or to the end
 // of the text; blank lines are passed over. Every field of a row must be a whole finite number:
 // a row with a field that is not one ("0.5abc", "6,0", "nan", a word after its numbers, or a
 // line that starts with a word but holds a number: "abc 0.05 0.01") refuses the file naming its
 // line, and false is returned. A caption holds words only.
-// `fields` names the columns in a refusal (a field beyond them goes unnamed).
 bool ReadNumberRows(const std::string& text, size_t pos, int line, std::vector<NumberRow>& rows,
                     const std::vector<const char*>& fields);
 

@@ -125,10 +125,12 @@ TEST(DLSFile, RowsOfZerosEndTheDataOnlyWhereNoDataFollow) {
   }
 }
 
-// The rows end at the first line that is not a row of numbers, whatever its first letter: an
+// The rows end at the first line that is not a row of numbers where the correlation stops,
+// whatever the line's first letter and whether it holds numbers among its words: an
 // instrument's count-rate block under its caption is read past, before or after padding, and
-// the padding rule looks only as far as the rows go. A line that reads as a row but is not one
-// (three numbers, a number glued to text) is refused at its line.
+// the padding rule looks only as far as the rows go. A line that begins as a row does (lag and
+// correlation start like numbers) but is not one, or any line after which the correlation goes
+// on, is refused at its line.
 TEST(DLSFile, RowsEndAtTheFirstLineThatIsNotARowOfNumbers) {
   const std::string head = "x\nA 20 0 1 1.33 0.01 90 6.33e-7\n";
   const std::string rows = "1e-6 0.9\n1e-5 0.6\n1e-4 0.1\n";  // lines 3 to 5
@@ -145,7 +147,13 @@ TEST(DLSFile, RowsEndAtTheFirstLineThatIsNotARowOfNumbers) {
       {"captions that start with the parameter line's letters",
        head + rows + "A\n" + rates + "Correlation 2\n" + rows, 3},
       {"a caption, then a row of zeros in the next block", head + rows + "Count Rate History\n0 0\n" + rates, 3},
-      {"a caption inside the rows ends them", head + "1e-6 0.9\n1e-5 0.6\nmarker\n1e-4 0.1\n", 2},
+      {"a caption after the last row, its lags from 0, rates within a correlation's range",
+       head + rows + "Count Rate History 1 s (MHz)\n0 0.31\n1 0.32\n", 3},
+      {"a caption after the last row, rates in a block that is not a correlation",
+       head + rows + "Count Rate History 1 s (kHz)\n0.5 312.4\n", 3},
+      {"a caption after a row that starts with a lag, under another caption",
+       head + rows + "Count Rate 1 s (kHz)\nTime (s) Rate (kHz)\n0.5 312.4\n", 3},
+      {"a second correlation under a caption holding numbers", head + rows + "Run 2 of 3\n" + rows, 3},
       {"rows that start with a point or a sign", head + ".000001 0.9\n+1e-5 0.6\n1e-4 -0.01\n", 3},
       {"a row of zeros, then padding, then a caption", head + rows + "0 0\nCount Rate History\n", 3},
       {"a row of zeros before data, the caption after them", head + "1e-6 0.9\n0 0\n1e-5 0.6\nCount Rate History\n" + rates, 0,
@@ -155,7 +163,20 @@ TEST(DLSFile, RowsEndAtTheFirstLineThatIsNotARowOfNumbers) {
       {"one number in a row", head + rows + "2e-4\n", 0, "line 6: the line holds 1 number where a row holds two"},
       {"a correlation glued to a word", head + "1e-6 0.9\n1e-5 0.6kHz\n", 0,
        "line 4: correlation: \"0.6kHz\" is not a number"},
-      {"a lag replaced by a word", head + "1e-6 0.9\nabc 0.6\n1e-4 0.1\n", 0, "line 4: lag time: \"abc\" is not a number"},
+      {"a lag replaced by a word", head + "1e-6 0.9\nabc 0.6\n1e-4 0.1\n", 0,
+       "line 4: lag time: \"abc\" is not a number; the rows of the correlation go on after it (line 5)"},
+      {"a word before a row inside the rows", head + "1e-6 0.9\nabc 1e-5 0.6\n1e-4 0.1\n", 0,
+       "line 4: lag time: \"abc\" is not a number; the rows of the correlation go on after it (line 5)"},
+      {"a line of words inside the rows", head + "1e-6 0.9\n1e-5 0.6\nmarker\n1e-4 0.1\n", 0,
+       "line 5: lag time: \"marker\" is not a number; the rows of the correlation go on after it (line 6)"},
+      {"words with a number inside the rows", head + "1e-6 0.9\nRate 2 (kHz)\n1e-5 0.6\n", 0,
+       "line 4: lag time: \"Rate\" is not a number; the rows of the correlation go on after it (line 5)"},
+      {"two damaged rows, then the rows go on", head + "1e-6 0.9\nabc 0.6\nxyz 0.5\n1e-4 0.1\n", 0,
+       "line 4: lag time: \"abc\" is not a number; the rows of the correlation go on after it (line 6)"},
+      {"a damaged first row", head + "abc 0.9\n1e-5 0.6\n", 0,
+       "line 3: lag time: \"abc\" is not a number; the rows of the correlation go on after it (line 4)"},
+      {"a damaged last row before padding", head + "1e-6 0.9\n1e-5 0.6kHz\n0 0\n", 0,
+       "line 4: correlation: \"0.6kHz\" is not a number"},
       {"a word after a row", head + "1e-6 0.9 kHz\n", 0, "line 3: \"kHz\" is not a number"},
       {"a lag with a decimal comma", head + rows + "1,5e-4 0.05\n", 0,
        "line 6: lag time: \"1,5e-4\" is not a number (decimal comma?)"},
@@ -178,11 +199,14 @@ TEST(DLSFile, RowsEndAtTheFirstLineThatIsNotARowOfNumbers) {
   }
 }
 
-// A correlation of 152 lags as an instrument writes it: two rows of padding, the caption of its
-// count-rate history and 60 rows of count rates. Every lag is read and nothing else.
+// A correlation of 152 lags as an instrument writes it: two rows of padding (or none), the
+// caption of its count-rate history, which may hold numbers, and 60 rows of count rates. Every
+// lag is read and nothing else.
 TEST(DLSFile, InstrumentFileOf152LagsWithItsCountRateBlock) {
-  for (const char* caption : {"Count Rate History (kHz)", "Rate History (kHz)"}) {
-    SCOPED_TRACE(caption);
+  for (const char* caption : {"Count Rate History (kHz)", "Rate History (kHz)", "Count Rate History 1 s (kHz)",
+                              "Rate 2 (kHz)", "2 Rate History [kHz]", "Count Rate History 1", "1 s Count Rate (kHz)"})
+  for (const bool padding : {true, false}) {
+    SCOPED_TRACE(std::string(caption) + (padding ? ", after padding" : ", after the last row"));
     std::string text = "instrument export\nA 25 60 250.0 1.332 0.0089 173 6.33e-7\n";
     std::vector<double> lags;
     for (int k = 0; k < 152; ++k) {
@@ -193,7 +217,7 @@ TEST(DLSFile, InstrumentFileOf152LagsWithItsCountRateBlock) {
       std::snprintf(row, sizeof row, "   %1.5e  %1.5e \n", lag, 0.85 * std::exp(-2 * 500 * lag));
       text += row;
     }
-    text += "   0.00000e+00  0.00000e+00 \n   0.00000e+00  0.00000e+00 \n";
+    if (padding) text += "   0.00000e+00  0.00000e+00 \n   0.00000e+00  0.00000e+00 \n";
     text += std::string(caption) + "\n";
     for (int k = 0; k < 60; ++k) text += std::to_string(k) + ".0 " + std::to_string(250 + k % 7) + ".5\n";
     Dls d = Read(text, true);
