@@ -205,13 +205,14 @@ static bool Convert2colUnchecked(const std::string& text, const std::string& out
     size_t p = 0;
     double a, b;
     tLineBase = lineNo++;
-    // Captions before the rows are passed over; one after them starts another block (an
-    // instrument's count-rate history), which is not part of the correlation.
-    const size_t first = line.find_first_not_of(" \t\r");
-    if (!rows.empty() && first != std::string::npos &&
-        !StartsLikeNumber(std::string_view(line).substr(first, line.find_first_of(" \t\r", first) - first)))
-      break;
-    if (NumberAt(line, p, &a) && NumberAt(line, p, &b)) rows.emplace_back(a, b);
+    // Captions before the rows are passed over; a line after them that is not a row (a caption,
+    // with or without numbers among its words) starts another block (an instrument's count-rate
+    // history), which is not part of the correlation.
+    if (NumberAt(line, p, &a) && NumberAt(line, p, &b)) {
+      rows.emplace_back(a, b);
+      continue;
+    }
+    if (!rows.empty() && line.find_first_not_of(" \t\r") != std::string::npos) break;
   }
   tLineBase = 0;
   if (rows.empty()) return false;

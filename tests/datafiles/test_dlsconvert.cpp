@@ -74,8 +74,9 @@ TEST(DLSConverters, TwoColumnsNormalisedAndSortedByLag) {
   EXPECT_FLOAT_EQ(f[0].lag[1], 1e-5f);
   EXPECT_FLOAT_EQ(f[0].value[1], 0.4f);
   // Captions before the rows are passed over; the count-rate block under a caption after them is
-  // not read into the correlation, whatever the caption's first letter.
-  for (const char* caption : {"Count Rate History (kHz)", "Rate History (kHz)"}) {
+  // not read into the correlation, whatever the caption's first letter or the numbers it holds.
+  for (const char* caption : {"Count Rate History (kHz)", "Rate History (kHz)", "Count Rate History 1 s (kHz)",
+                              "1 s Count Rate (kHz)"}) {
     SCOPED_TRACE(caption);
     ASSERT_TRUE(datafiles::Convert2col(std::string("Correlation\nlag g2-1\n10 0.4\n\n20 0.3\n") + caption +
                                            "\n0.5 312\n1.5 309\n",

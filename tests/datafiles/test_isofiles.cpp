@@ -123,6 +123,8 @@ TEST(IsothermFile, DataEndAtTheFirstShortRow) {
       {"1 2\n2 3\n\n", true, 2, 1},
       {"1 2\n2 3\n\n3 4\n", true, 2, 1},            // an empty line ends the data
       {"1 2\n2 3\nnote\n3 4\n", true, 2, 1},        // so does a text line
+      {"1 2\n2 3\nRate 2 (kHz)\n3 4\n", true, 2, 1},  // and one holding a number among words
+      {"1 2\n2 3\n2 s rate\n3 4\n", true, 2, 1},   // or starting with one
       {"1 2 3\n2 3\n3 4 5\n", true, 1, 2},          // a row with fewer numbers
       {"1 2 3 4 5 6 7\n2 3 4 5 6 7 8\n", true, 2, 4},  // more than five count as five
       {"1\n2\n", false, 0, 0},

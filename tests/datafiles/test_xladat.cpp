@@ -107,7 +107,8 @@ TEST_F(ScanFileTest, RowCountingTable) {
 // A row of radius 0 followed by rows of data dropped them without a word (at the line's start)
 // or refused the radius (indented): either way it is refused at that row, naming the row of
 // data after it. A word before a row's numbers is a damaged row, not a caption that ends the
-// rows, and is refused at its line too.
+// rows, and is refused at its line too, inside the rows or after them (a scan holds no block
+// after its rows: the caption a DLS file's count-rate block follows is refused here).
 TEST_F(ScanFileTest, PaddingOrADamagedRowBeforeDataIsRefusedAtItsRow) {
   for (const char* row : {"abc 6.2 0.7 0.01", "abc 0.7 0.01"}) {
     SCOPED_TRACE(row);
@@ -115,6 +116,9 @@ TEST_F(ScanFileTest, PaddingOrADamagedRowBeforeDataIsRefusedAtItsRow) {
     EXPECT_NE(FileRefusalText().find("line 5: radius: \"abc\" is not a number"), std::string::npos)
         << FileRefusalText();
   }
+  EXPECT_EQ(Read(std::string(kHeadR) + "6.0 0.5 0.01\n6.1 0.6 0.01\nCount Rate History 1 s (kHz)\n", false).ok, 0);
+  EXPECT_NE(FileRefusalText().find("line 5: radius: \"Count\" is not a number"), std::string::npos)
+      << FileRefusalText();
   for (const char* zeros : {"0 0 0", " 0.0000 0.00000e+00 0.00000e+00"}) {
     SCOPED_TRACE(zeros);
     Loaded L = Read(std::string(kHeadR) + "6.0 0.5 0.01\n6.1 0.6 0.01\n" + zeros + "\n6.3 0.9 0.01\n", false);
