@@ -74,6 +74,14 @@ TEST_F(ReaderRefusals, DLSOpticsAndCorrelationsOutOfRangeAreRefusedAtTheirLine) 
       // the padding would drop, or read as lags when its caption began with C.
       {"padding, then a count-rate block under its caption",
        DLSRows("1e-06 0.9\n1e-05 0.6\n1e-04 0.1\n0 0\n0 0\nCount Rate History (kHz)\n0.5 312.4\n1.5 309.8\n"), ""},
+      // A caption holding a number ("1 s") was refused as a damaged row; a damaged row inside the
+      // correlation still is.
+      {"padding, then a count-rate block under a caption holding a number",
+       DLSRows("1e-06 0.9\n1e-05 0.6\n1e-04 0.1\n0 0\n0 0\nCount Rate History 1 s (kHz)\n0.5 312.4\n1.5 309.8\n"), ""},
+      {"a caption holding a number right after the last row",
+       DLSRows("1e-06 0.9\n1e-05 0.6\n1e-04 0.1\nRate 2 (kHz)\n0.5 312.4\n1.5 309.8\n"), ""},
+      {"a damaged row inside the correlation", DLSRows("1e-06 0.9\nabc 0.6\n1e-05 0.6\n1e-04 0.1\n"),
+       "line 4: lag time: \"abc\" is not a number; the rows of the correlation go on after it (line 5)"},
       // A row of zeros inside the data ended the rows there without a word (21 of 39 dropped).
       {"a row of 0 0 before rows of data", DLSRows("1e-06 0.9\n0 0\n1e-05 0.6\n1e-04 0.1\n"),
        "line 4: the row \"0 0\" ends the data, yet line 5 after it holds a row of data that would be dropped"},
