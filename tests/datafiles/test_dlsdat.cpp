@@ -204,29 +204,30 @@ TEST(DLSFile, RowsEndAtTheFirstLineThatIsNotARowOfNumbers) {
 // lag is read and nothing else.
 TEST(DLSFile, InstrumentFileOf152LagsWithItsCountRateBlock) {
   for (const char* caption : {"Count Rate History (kHz)", "Rate History (kHz)", "Count Rate History 1 s (kHz)",
-                              "Rate 2 (kHz)", "2 Rate History [kHz]", "Count Rate History 1", "1 s Count Rate (kHz)"})
-  for (const bool padding : {true, false}) {
-    SCOPED_TRACE(std::string(caption) + (padding ? ", after padding" : ", after the last row"));
-    std::string text = "instrument export\nA 25 60 250.0 1.332 0.0089 173 6.33e-7\n";
-    std::vector<double> lags;
-    for (int k = 0; k < 152; ++k) {
-      // A multi-tau correlator: 8 channels at 12.5 ns, then blocks of 8 at doubling spacings.
-      const double lag = k < 8 ? 12.5e-9 * (k + 1) : 12.5e-9 * 8 * std::pow(2.0, (k - 8) / 8 + 1) * (1 + (k % 8) / 8.0);
-      lags.push_back(lag);
-      char row[80];
-      std::snprintf(row, sizeof row, "   %1.5e  %1.5e \n", lag, 0.85 * std::exp(-2 * 500 * lag));
-      text += row;
+                              "Rate 2 (kHz)", "2 Rate History [kHz]", "Count Rate History 1", "1 s Count Rate (kHz)"}) {
+    for (const bool padding : {true, false}) {
+      SCOPED_TRACE(std::string(caption) + (padding ? ", after padding" : ", after the last row"));
+      std::string text = "instrument export\nA 25 60 250.0 1.332 0.0089 173 6.33e-7\n";
+      std::vector<double> lags;
+      for (int k = 0; k < 152; ++k) {
+        // A multi-tau correlator: 8 channels at 12.5 ns, then blocks of 8 at doubling spacings.
+        const double lag = k < 8 ? 12.5e-9 * (k + 1) : 12.5e-9 * 8 * std::pow(2.0, (k - 8) / 8 + 1) * (1 + (k % 8) / 8.0);
+        lags.push_back(lag);
+        char row[80];
+        std::snprintf(row, sizeof row, "   %1.5e  %1.5e \n", lag, 0.85 * std::exp(-2 * 500 * lag));
+        text += row;
+      }
+      if (padding) text += "   0.00000e+00  0.00000e+00 \n   0.00000e+00  0.00000e+00 \n";
+      text += std::string(caption) + "\n";
+      for (int k = 0; k < 60; ++k) text += std::to_string(k) + ".0 " + std::to_string(250 + k % 7) + ".5\n";
+      Dls d = Read(text, true);
+      ASSERT_EQ(d.ok, 1) << FileRefusalText();
+      ASSERT_EQ(d.n, 152);
+      EXPECT_TRUE(CurrentFileReport().warnings.empty()) << FileWarningsText();
+      EXPECT_NEAR(d.ct.front(), std::log10(lags.front()), 1e-5);
+      EXPECT_NEAR(d.ct.back(), std::log10(lags.back()), 1e-5);
+      EXPECT_NEAR(d.acc.back(), 0.85 * std::exp(-2 * 500 * lags.back()), 1e-6);
     }
-    if (padding) text += "   0.00000e+00  0.00000e+00 \n   0.00000e+00  0.00000e+00 \n";
-    text += std::string(caption) + "\n";
-    for (int k = 0; k < 60; ++k) text += std::to_string(k) + ".0 " + std::to_string(250 + k % 7) + ".5\n";
-    Dls d = Read(text, true);
-    ASSERT_EQ(d.ok, 1) << FileRefusalText();
-    ASSERT_EQ(d.n, 152);
-    EXPECT_TRUE(CurrentFileReport().warnings.empty()) << FileWarningsText();
-    EXPECT_NEAR(d.ct.front(), std::log10(lags.front()), 1e-5);
-    EXPECT_NEAR(d.ct.back(), std::log10(lags.back()), 1e-5);
-    EXPECT_NEAR(d.acc.back(), 0.85 * std::exp(-2 * 500 * lags.back()), 1e-6);
   }
 }
 
