@@ -71,14 +71,9 @@ bool EndsCorrelation(const std::string& text, const std::vector<datafiles::Numbe
   if (end.leadingNumbers >= 2) return RefuseFile(end.line, end.refusal);
   if (!table.empty() && IsZeroRow(table.back())) return true;
   const double lastLag = table.empty() || table.back().values.size() != 2 ? 0.0 : table.back().values[0];
-  // The first row after the line, past blank lines and text.
-  std::vector<datafiles::NumberRow> block;
-  for (datafiles::RowsEnd at = end; block.empty() && at.line > 0;)
-    datafiles::ReadRowsToLine(text, at.next, at.line + 1, block, {}, at);
-  if (block.empty() || !ContinuesCorrelation(block.front(), lastLag, letter)) return true;
-  return RefuseFile(end.line, end.refusal + "; the rows of the correlation go on after it (line " +
-                                  std::to_string(block.front().line) +
-                                  "): a damaged row, not a caption ending them");
+  datafiles::NumberRow next;
+  if (!datafiles::FirstRowAfter(text, end, next) || !ContinuesCorrelation(next, lastLag, letter)) return true;
+  return datafiles::RefuseRowsGoOn(end, "the correlation", next.line);
 }
 
 // The radius (m) of the spheres whose field correlation falls to half its first value at the

@@ -143,12 +143,17 @@ void ReadRowsToLine(const std::string& text, size_t pos, int line, std::vector<N
   }
 }
 
-bool ReadNumberRows(const std::string& text, size_t pos, int line, std::vector<NumberRow>& rows,
-                    const std::vector<const char*>& fields) {
-  RowsEnd end;
-  ReadRowsToLine(text, pos, line, rows, fields, end);
-  if (end.line == 0 || end.caption) return true;  // the end of the text, or text: the rows end
-  return RefuseFile(end.line, end.refusal);
+bool FirstRowAfter(const std::string& text, const RowsEnd& end, NumberRow& row) {
+  std::vector<NumberRow> block;
+  for (RowsEnd at = end; block.empty() && at.line > 0;) ReadRowsToLine(text, at.next, at.line + 1, block, {}, at);
+  if (block.empty()) return false;
+  row = std::move(block.front());
+  return true;
+}
+
+bool RefuseRowsGoOn(const RowsEnd& end, const char* table, int nextLine) {
+  return RefuseFile(end.line, end.refusal + "; the rows of " + table + " go on after it (line " +
+                                  std::to_string(nextLine) + "): a damaged row, not a caption ending them");
 }
 
 int RowsBeforePadding(const std::vector<NumberRow>& rows, bool (*isPadding)(const NumberRow&)) {

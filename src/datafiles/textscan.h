@@ -38,7 +38,7 @@ class TokenStream {
 // A line of a table of numbers, as a row of the table or the end of it. Whether a line is a row
 // is decided by what it parses as, never by its first character: a line whose first field is
 // a number is a row ("0.00001 0.9" as much as "1e-5 0.9"); a line of words ("Count Rate History
-// (kHz)", "Rate History") is text and ends the rows.
+// (kHz)", "Rate History") is text, which ends the rows where they stop.
 struct NumberRow {
   int line = 0;  // 1-based line of the file
   std::vector<double> values;
@@ -70,13 +70,13 @@ struct RowsEnd {
 void ReadRowsToLine(const std::string& text, size_t pos, int line, std::vector<NumberRow>& rows,
                     const std::vector<const char*>& fields, RowsEnd& end);
 
-// The rows of numbers from `pos` (on line `line`) to the first line that is text, or to the end
-// of the text; blank lines are passed over. Every field of a row must be a whole finite number:
-// a row with a field that is not one ("0.5abc", "6,0", "nan", a word after its numbers, or a
-// line that starts with a word but holds a number: "abc 0.05 0.01") refuses the file naming its
-// line, and false is returned. A caption holds words only.
-bool ReadNumberRows(const std::string& text, size_t pos, int line, std::vector<NumberRow>& rows,
-                    const std::vector<const char*>& fields);
+// The first row of numbers after the line `end` (past blank lines and lines that are not rows);
+// false when none follows.
+bool FirstRowAfter(const std::string& text, const RowsEnd& end, NumberRow& row);
+
+// Refuses the line `end` as a damaged row, since the rows of `table` ("the correlation", "the
+// scan") go on after it at line `nextLine`; returns false.
+bool RefuseRowsGoOn(const RowsEnd& end, const char* table, int nextLine);
 
 // Rows that pad a table to its channel count (rows of zeros) end its data only where nothing but
 // padding follows them up to the end of the rows. Returns the number of rows before the first

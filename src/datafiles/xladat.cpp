@@ -148,6 +148,21 @@ bool ReadHeaderFields(datafiles::TokenStream& ts, XLAPARAMETER* p) {
 // A row of radius (or wavelength) 0: the instrument's padding after a scan's rows.
 bool IsPaddingRow(const datafiles::NumberRow& row) { return row.values[0] == 0.0; }
 
+// A scan holds nothing after its rows, so a line that is not a row ends them only as a caption
+// (words only) after which the scan does not go on: a line that starts with a word but holds a
+// number ("abc 6.06 0.05 0") is a row whose first field was damaged, and so is a caption after
+// which the radii go on rising (a wavelength scan's rows have no order to go on by).
+bool EndsScan(const std::string& text, const std::vector<datafiles::NumberRow>& table,
+              const datafiles::RowsEnd& end, bool radial) {
+  if (!end.caption) return RefuseFile(end.line, end.refusal);
+  if (!radial || table.empty() || IsPaddingRow(table.back())) return true;
+  datafiles::NumberRow next;
+  if (!datafiles::FirstRowAfter(text, end, next) || next.values.size() < 2 ||
+      !(next.values[0] >= table.back().values[0] && next.values[0] <= kMaxCellRadius))
+    return true;
+  return datafiles::RefuseRowsGoOn(end, "the scan", next.line);
+}
+
 // Radii of a radial scan: finite, inside a cell and not decreasing. Rows of radius 0 at the
 // end are the instrument's padding and are left to the row form's rules.
 bool CheckRadii(const std::vector<Row>& rows) {
@@ -420,9 +435,10 @@ int LoadVUZCore(const std::string& contents, const FileTimes* times, XLAPARAMETE
   // The rows run from the parameter line to the first line of text; rows of radius (or
   // wavelength) 0 pad the end of a scan and are not read.
   std::vector<datafiles::NumberRow> table;
-  if (!datafiles::ReadNumberRows(text, ts.Position(), ts.Line(), table,
-                                 {"radius", SignalName(letter), "third column"}))
-    return 0;
+  datafiles::RowsEnd end;
+  datafiles::ReadRowsToLine(text, ts.Position(), ts.Line(), table, {"radius", SignalName(letter), "third column"},
+                            end);
+  if (end.line > 0 && !EndsScan(text, table, end, letter != 'W' && letter != 'V')) return 0;
   const int nrows = datafiles::RowsBeforePadding(table, IsPaddingRow);
   if (nrows < 0) return 0;
   std::vector<Row> rows = ReadRows(ts, nrows, nvalues, resolution, spikeFilter, SignalName(letter),

@@ -85,7 +85,9 @@ TEST_F(ScanFileTest, RowCountingTable) {
        std::string(kHeadR) + "6.0 0.5 0.01\n6.1 0.6 0.01\n0 0 0\n   0.0000  0.00000e+00   0.00000e+00 \n",
        {0.5f, 0.6f}},
       {"a caption after the rows ends them, whatever its first letter",
-       std::string(kHeadR) + "6.0 0.5 0.01\n6.1 0.6 0.01\nRotor stopped\n6.3 0.9 0.01\n", {0.5f, 0.6f}},
+       std::string(kHeadR) + "6.0 0.5 0.01\n6.1 0.6 0.01\nRotor stopped\n", {0.5f, 0.6f}},
+      {"a caption, then rows whose radii start again",
+       std::string(kHeadR) + "6.0 0.5 0.01\n6.1 0.6 0.01\nRotor stopped\n5.9 0.9 0.01\n", {0.5f, 0.6f}},
       {"a caption after the padding",
        std::string(kHeadR) + "6.0 0.5 0.01\n6.1 0.6 0.01\n0 0 0\nWavelength log\n280 0.9 0.01\n", {0.5f, 0.6f}},
       {"trailing blank lines add no phantom rows",
@@ -108,7 +110,8 @@ TEST_F(ScanFileTest, RowCountingTable) {
 // or refused the radius (indented): either way it is refused at that row, naming the row of
 // data after it. A word before a row's numbers is a damaged row, not a caption that ends the
 // rows, and is refused at its line too, inside the rows or after them (a scan holds no block
-// after its rows: the caption a DLS file's count-rate block follows is refused here).
+// after its rows: the caption a DLS file's count-rate block follows is refused here), and so is
+// a line of words after which the scan's radii go on.
 TEST_F(ScanFileTest, PaddingOrADamagedRowBeforeDataIsRefusedAtItsRow) {
   for (const char* row : {"abc 6.2 0.7 0.01", "abc 0.7 0.01"}) {
     SCOPED_TRACE(row);
@@ -118,6 +121,12 @@ TEST_F(ScanFileTest, PaddingOrADamagedRowBeforeDataIsRefusedAtItsRow) {
   }
   EXPECT_EQ(Read(std::string(kHeadR) + "6.0 0.5 0.01\n6.1 0.6 0.01\nCount Rate History 1 s (kHz)\n", false).ok, 0);
   EXPECT_NE(FileRefusalText().find("line 5: radius: \"Count\" is not a number"), std::string::npos)
+      << FileRefusalText();
+  // A line of words after which the radii go on rising dropped the rest of the scan without a word.
+  EXPECT_EQ(Read(std::string(kHeadR) + "6.0 0.5 0.01\n6.1 0.6 0.01\nRotor stopped\n\n6.3 0.9 0.01\n", false).ok, 0);
+  EXPECT_NE(FileRefusalText().find("line 5: radius: \"Rotor\" is not a number; the rows of the scan go on after it "
+                                   "(line 7)"),
+            std::string::npos)
       << FileRefusalText();
   for (const char* zeros : {"0 0 0", " 0.0000 0.00000e+00 0.00000e+00"}) {
     SCOPED_TRACE(zeros);
