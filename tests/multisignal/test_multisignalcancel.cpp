@@ -83,4 +83,46 @@ TEST_F(MultiWLSelection, ACancelAtTheLinksOfAFitRefusesItOnce) {
   EXPECT_EQ(iLINKMWLWL[2], 2);
 }
 
+// A local fit of one signal of a two-signal set runs that experiment alone: its questions make
+// it a set of one signal for its own run, and the set of the analysis comes back after it (it
+// stayed a set of one signal, the second signal's components switched off, and the second
+// experiment's run was refused because the first, inactive, still held its place). A Global Run
+// after it runs the set of two signals without asking for it again.
+TEST_F(MultiWLSelection, ALocalFitOfEachSignalLeavesTheSetOfTwo) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  fs::copy(sourcetree::Example(), dir_ + "example", fs::copy_options::recursive);
+  std::string local;
+  for (int x = 1; x <= 2; ++x)
+    local += "input " + std::to_string(x) + " match \"Experiment #\"\nmessagebox Yes match \"1 wavelengths correct?\"\n"
+             "messagebox Yes match \"1 sets of 1 wavelength\"\ndialog 786 press 1\n";
+  ASSERT_EQ(Run("autoack on\ndialog 306\nmessagebox Yes match \"1 wavelengths correct?\"\n"
+                "messagebox Yes match \"standard configuration\"\ncommand 739\nopen \"" +
+                    dir_ + "example/xp1.xp\"\ncommand 523\nmessagebox Yes match \"2 wavelengths correct?\"\n"
+                    "messagebox Yes match \"1 sets of 2 wavelength\"\n" + MultiSignalDialog(1.0, true) +
+                    "command 213\n" + local + "command 516\ncommand 213\n",
+                {dir_ + "example/twospecies.talvorn"}),
+            0)
+      << err_;
+  const size_t fits = out_.find("Local Fit (Single Experiment)");
+  ASSERT_NE(fits, std::string::npos) << out_;
+  auto count = [this, fits](const std::string& text) {
+    int n = 0;
+    for (size_t at = out_.find(text, fits); at != std::string::npos; at = out_.find(text, at + 1)) ++n;
+    return n;
+  };
+  // each experiment fitted alone, asked its own set once; the run after them asks nothing
+  EXPECT_EQ(count("1 sets of 1 wavelength"), 2) << out_;
+  EXPECT_EQ(count("the run is refused"), 0) << out_;
+  EXPECT_EQ(count("wavelengths correct?"), 2) << out_;
+  EXPECT_EQ(gNMULTIWLVEL, 2);
+  EXPECT_EQ(gNSETS, 1);
+  EXPECT_TRUE(bNWLLINKSknown);
+  EXPECT_TRUE(bMultiWL_2);
+  EXPECT_EQ(nMultiWLParametersEntered, 2);
+  for (int x = 1; x <= 2; ++x) {
+    EXPECT_EQ(iLINKMWLSET[x], 1) << x;
+    EXPECT_EQ(iLINKMWLWL[x], x) << x;
+  }
+}
+
 }  // namespace
