@@ -488,7 +488,11 @@ bool* const kMode[3] = {&bMultiWL_1, &bMultiWL_2, &bMultiWL_3};
 }  // namespace
 
 MultiSignalSetsKept::MultiSignalSetsKept()
-    : sets_(gNSETS), signals_(gNMULTIWLVEL), entered_(nMultiWLParametersEntered), known_(bNWLLINKSknown) {
+    : sets_(gNSETS),
+      signals_(gNMULTIWLVEL),
+      entered_(nMultiWLParametersEntered),
+      known_(bNWLLINKSknown),
+      discrimination_(dMultiWLDNorm) {
   if (iLINKMWLSET && iLINKMWLWL) {
     set_.assign(iLINKMWLSET, iLINKMWLSET + iMaxExp + 1);
     signal_.assign(iLINKMWLWL, iLINKMWLWL + iMaxExp + 1);
@@ -506,6 +510,7 @@ MultiSignalSetsKept::~MultiSignalSetsKept() {
   gNMULTIWLVEL = signals_;
   nMultiWLParametersEntered = entered_;
   bNWLLINKSknown = known_;
+  dMultiWLDNorm = discrimination_;
   // The slots' tables are made once for the program's life; they are written back where they
   // still have the length kept.
   if (iLINKMWLSET && iLINKMWLWL && set_.size() == static_cast<size_t>(iMaxExp) + 1) {
