@@ -31,6 +31,7 @@
 #include "kit/nrutil.h"
 #include "kit/progressline.h"
 #include "kit/winutil.h"
+#include "multisignal/mwlstate.h"
 #include "parameters/modelstate.h"
 #include "platform/sys/filefailure.h"
 #include "platform/sys/memory.h"
@@ -327,6 +328,7 @@ bool RefuseOneGroup(int id, const char* why) {
 void ZEZIWindow::CmGMMMInformationMat() {
   if (RefuseGmmaWithoutWork(CM_GMMMINFORMATIONMAT)) return;
   FitStateKeeper kept;  // the fits of groups of experiments leave their values behind
+  MultiSignalSetsKept sets;  // a group run alone asks the multi-signal sets of its own experiments
   double chi2 = CalculateReducedChiSquare();
   const GroupChoice groups = ChooseGroups(this, kInfo);
   if (groups == GroupChoice::Cancelled) return;
@@ -341,6 +343,7 @@ void ZEZIWindow::CmGMMMConsistencyMat() {
   const char* caption = "Error Surface Projection";
   if (RefuseGmmaWithoutWork(CM_GMMMCONSISTENCYMAT)) return;
   FitStateKeeper kept;
+  MultiSignalSetsKept sets;
   AskConstrainedFitOptions(caption);
   if (ChooseGroups(this, kInfo) == GroupChoice::Cancelled) return;
   if (RefuseOneGroup(CM_GMMMCONSISTENCYMAT, "the consistency matrix compares two or more groups")) return;

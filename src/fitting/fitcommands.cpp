@@ -25,6 +25,7 @@
 #include "kit/runstop.h"
 #include "kit/winutil.h"
 #include "models/massaction.h"
+#include "multisignal/mwlstate.h"
 #include "parameters/lammsettings.h"
 #include "parameters/modelstate.h"
 #include "parameters/ormodels.h"
@@ -145,10 +146,14 @@ void SingleExperimentLoop(const char* caption, const char* work, F f) {
                        caption, plat::MB_OK);
       continue;
     }
-    ForLoaded([](CExperiment& e) { e.bIsActive = false; });
-    ppAllExperiments[n]->bIsActive = true;
-    if (AllExperimentsEvaluable(nullptr, caption)) f(*ppAllExperiments[n]);
-    ForLoaded([](CExperiment& e) { e.bIsActive = true; });
+    {
+      // The experiment alone may be one signal of a multi-signal set: its run asks its own set.
+      MultiSignalSetsKept sets;
+      ForLoaded([](CExperiment& e) { e.bIsActive = false; });
+      ppAllExperiments[n]->bIsActive = true;
+      if (AllExperimentsEvaluable(nullptr, caption)) f(*ppAllExperiments[n]);
+      ForLoaded([](CExperiment& e) { e.bIsActive = true; });
+    }
     suggest = n + 1;
   }
 }

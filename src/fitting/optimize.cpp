@@ -17,12 +17,14 @@
 #include "fitting/fitstate.h"
 #include "fitting/mlcore.h"
 #include "fitting/newoptimize.h"
+#include "fitting/paramvector.h"
 #include "fitting/solvererrors.h"
 #include "fitting/trajectory.h"
 #include "kit/fitrunstate.h"
 #include "kit/winutil.h"
 #include "platform/abandon.h"
 #include "platform/ui/answers.h"
+#include "platform/ui/ui.h"
 
 // The fit-method choice lives in the preferences.
 extern bool bSimAnnealMin;
@@ -112,7 +114,16 @@ float SimplexSim(float* params, ZEZIWindow* pWind) {
   ClearKeyInterrupt();
   ClearSolverFailure();
   gEvaluationFailure.clear();
+  // A run may ask for its model's parameters on the way (a multi-signal mode that changed): fit
+  // flags ticked or cleared there change what the optimizer's arrays were made for.
+  const int fitted = SimValuesToOptiPars(0, nullptr);
   float chi = ActiveFitProblem().Evaluate(params, pWind);
+  if (!bEvaluationRefused && SimValuesToOptiPars(0, nullptr) != fitted) {
+    plat::MessageBox("the parameters to fit were changed in the dialog the run asked for: the fit is stopped - "
+                     "start it again to fit them",
+                     "ATTENTION", plat::MB_OK);
+    bEvaluationRefused = true;
+  }
   if (bEvaluationRefused) {
     // Nothing was computed and the user was told why: the fit and the loops of the error
     // analyses around it end here.

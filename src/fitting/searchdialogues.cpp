@@ -15,6 +15,7 @@
 #include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "platform/sys/clocale.h"
+#include "platform/ui/answers.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -112,6 +113,16 @@ bool AskSearchRange(float best, const SearchRange& suggested, const ParameterRan
   return AskStep(&in->step, suggested.step, suggested.step, stepPrompt.c_str(), caption);
 }
 
+namespace {
+// A search refused for the number of parameters unticked ends before its work: what the dialogs
+// it borrowed took (values typed, the model's settings) is put back with the rest of the analysis.
+void RefuseSearchDimension(const char* text, const char* caption) {
+  CleanupConstrainedParameters();
+  plat::MessageBox(text, caption, plat::MB_OK);
+  plat::NoteAbandoned();
+}
+}  // namespace
+
 void AskConstrainedFitOptions(const char* caption) {
   bAUTOCONSTRAINEDFITWITHSIMPLEX = AskYes("add Simplex before Marquardt-Levenberg at each step?", caption);
   if (bAUTOCONSTRAINEDFITWITHSIMPLEX)
@@ -121,11 +132,13 @@ void AskConstrainedFitOptions(const char* caption) {
 std::string ConfidenceSearchDialogue(const AnalysisProblem& problem, int, const std::string& startnote) {
   const char* caption = "Confidence Search";
   if (nConstrainedParameters > 1) {
-    CleanupConstrainedParameters();
-    plat::MessageBox("sorry, only 1-dimensional confidence intervals are implemented", caption, plat::MB_OK);
+    RefuseSearchDimension("sorry, only 1-dimensional confidence intervals are implemented", caption);
     return std::string();
   }
-  if (nConstrainedParameters != 1) return std::string();
+  if (nConstrainedParameters != 1) {
+    plat::NoteAbandoned();
+    return std::string();
+  }
   AllocateSearchWorkVectors();
   const std::string label = ppConstrainedParameterNames[1];
   float b = pConstrainedParameterStore[1];
@@ -176,8 +189,7 @@ bool TraceProjection1dDialogue(const AnalysisProblem& problem, int, const std::s
   const char* caption = "Error Surface Projection";
   if (stopnote) stopnote->clear();
   if (nConstrainedParameters != 1) {
-    CleanupConstrainedParameters();
-    plat::MessageBox("sorry, only 1-dimensional confidence intervals are implemented", caption, plat::MB_OK);
+    RefuseSearchDimension("sorry, only 1-dimensional confidence intervals are implemented", caption);
     return false;
   }
   AllocateSearchWorkVectors();
@@ -240,9 +252,7 @@ bool TraceProjection2dDialogue(const AnalysisProblem& problem, Projection2dSetti
                                const std::string& startnote) {
   const char* caption = "Error Surface Projection";
   if (nConstrainedParameters != 2) {
-    CleanupConstrainedParameters();
-    plat::MessageBox("sorry, only 2-dimensional confidence intervals are implemented in this function", caption,
-                     plat::MB_OK);
+    RefuseSearchDimension("sorry, only 2-dimensional confidence intervals are implemented in this function", caption);
     return false;
   }
   AllocateSearchWorkVectors();

@@ -276,7 +276,9 @@ bool bMWLSetsComplete() {
     for (int w = 1; w <= gNMULTIWLVEL; ++w) {
       int count = 0;
       for (int x = 1; x <= iMaxExp; ++x)
-        if (iLINKMWLSET[x] == s && iLINKMWLWL[x] == w) ++count;
+        if (ppAllExperiments && ppAllExperiments[x] && ppAllExperiments[x]->bIsActive && iLINKMWLSET[x] == s &&
+            iLINKMWLWL[x] == w)
+          ++count;
       if (count != 1) return false;
     }
   return true;
@@ -477,3 +479,48 @@ void SetMultiWLTablesToStart() {
 void InitializeMultiWLPlot() { InitializeMCDPlot(); }
 
 void StopMultiWLVariation() { ClearChromophoreFits(); }
+
+namespace {
+int* const kWith[3] = {WithCont1Chroms, WithCont2Chroms, WithCont3Chroms};
+int* const kIndex[3] = {Cont1Indx, Cont2Indx, Cont3Indx};
+int* const kCount[3] = {&gNMULTIWLCONT1, &gNMULTIWLCONT2, &gNMULTIWLCONT3};
+bool* const kMode[3] = {&bMultiWL_1, &bMultiWL_2, &bMultiWL_3};
+}  // namespace
+
+MultiSignalSetsKept::MultiSignalSetsKept()
+    : sets_(gNSETS),
+      signals_(gNMULTIWLVEL),
+      entered_(nMultiWLParametersEntered),
+      known_(bNWLLINKSknown),
+      discrimination_(dMultiWLDNorm) {
+  if (iLINKMWLSET && iLINKMWLWL) {
+    set_.assign(iLINKMWLSET, iLINKMWLSET + iMaxExp + 1);
+    signal_.assign(iLINKMWLWL, iLINKMWLWL + iMaxExp + 1);
+  }
+  for (int c = 0; c < 3; ++c) {
+    mode_[c] = *kMode[c];
+    std::copy(kWith[c], kWith[c] + 4, with_[c]);
+    std::copy(kIndex[c], kIndex[c] + 4, index_[c]);
+    count_[c] = *kCount[c];
+  }
+}
+
+MultiSignalSetsKept::~MultiSignalSetsKept() {
+  gNSETS = sets_;
+  gNMULTIWLVEL = signals_;
+  nMultiWLParametersEntered = entered_;
+  bNWLLINKSknown = known_;
+  dMultiWLDNorm = discrimination_;
+  // The slots' tables are made once for the program's life; they are written back where they
+  // still have the length kept.
+  if (iLINKMWLSET && iLINKMWLWL && set_.size() == static_cast<size_t>(iMaxExp) + 1) {
+    std::copy(set_.begin(), set_.end(), iLINKMWLSET);
+    std::copy(signal_.begin(), signal_.end(), iLINKMWLWL);
+  }
+  for (int c = 0; c < 3; ++c) {
+    *kMode[c] = mode_[c];
+    std::copy(with_[c], with_[c] + 4, kWith[c]);
+    std::copy(index_[c], index_[c] + 4, kIndex[c]);
+    *kCount[c] = count_[c];
+  }
+}

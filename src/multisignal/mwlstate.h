@@ -213,7 +213,30 @@ void MakeMultiWLactivediscE();
 // concentrations the last constrained run reported, appended to r.
 void AddMultiSignalSolutionRegions(std::vector<std::pair<void*, std::size_t>>& r);
 
-// Links of experiments to sets and signals.
+// Links of experiments to sets and signals. Complete: each set has one active experiment per
+// signal (inactive experiments keep their links for when they are active again).
 bool bMWLSetsComplete();
 // The number of signals of the links; asks them when unknown and askLinks is set.
 int GetNWLs(bool askLinks = true);
+
+// The multi-signal sets as they stand (the signal and set counts, every slot's set and signal,
+// the components switched on and their order, the signal count the parameters were entered for,
+// the spectral discrimination of the set's signals),
+// put back when it goes. Held where a command runs some of the experiments alone (one experiment
+// of a local fit, one group of GMMA): that run asks the sets of its own experiments and takes the
+// answers for itself, and the sets of the whole analysis come back after it.
+class MultiSignalSetsKept {
+ public:
+  MultiSignalSetsKept();
+  ~MultiSignalSetsKept();
+  MultiSignalSetsKept(const MultiSignalSetsKept&) = delete;
+  MultiSignalSetsKept& operator=(const MultiSignalSetsKept&) = delete;
+
+ private:
+  int sets_, signals_, entered_;
+  bool known_;
+  double discrimination_;
+  bool mode_[3];
+  std::vector<int> set_, signal_;  // [0..iMaxExp]
+  int with_[3][4], index_[3][4], count_[3];
+};

@@ -735,6 +735,35 @@ TEST_F(CommandCancel, ASearchOnACSLeavesTheFitsDistribution) {
   });
 }
 
+// A search refused for the number of parameters unticked in its borrowed dialog ends before its
+// work: the values typed there go back with the rest (they stayed, taken for a better fit found,
+// and on a c(s) the distribution solved at them stayed too). The 2-D projection with two unticked
+// and the search with one go on (ACancelBeforeTheWorkLeavesTheAnalysisAsItWas, ASearchOnACS...).
+TEST_F(CommandCancel, ASearchRefusedForItsParameterCountLeavesTheAnalysisAsItWas) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  const struct {
+    const char* what;
+    int command;
+    std::vector<std::pair<int, std::string>> typed;
+  } cases[] = {
+      {"confidence search, M1 and s1 unticked, M1 60000", 574, {{403, "0"}, {404, "0"}, {406, "60000"}}},
+      {"1-D projection, M1 and s1 unticked, s1 3.6", 577, {{403, "0"}, {404, "0"}, {407, "3.6"}}},
+      {"2-D projection, s1 unticked and typed 3.6", 578, {{404, "0"}, {407, "3.6"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(true);
+    const auto before = State();
+    const double fitted = CalculateReducedChiSquare();
+    Command(c.command, {TypeInto("Species Analysis", c.typed)});
+    EXPECT_EQ(Said("sorry, only"), 1);
+    EXPECT_EQ(AnalysisDifferences(before, State()), "");
+    EXPECT_NEAR(RunChiSquare(), fitted, 1e-6 * fitted);
+  }
+  ExpectTheFitsDistributionAfter(false, {{"2-D projection of f/f0 alone, typed 1.461", 578,
+                                          {TypeInto("c(s)", {{405, "41"}, {419, "1.461"}, {416, "0"}})}, true}});
+}
+
 // The Monte Carlo and the covariance matrix on a c(s) and on the hybrid model's continuous
 // segment, answered through or cancelled, leave the fit's distribution.
 TEST_F(CommandCancel, AMonteCarloOrCovarianceOnADistributionLeavesTheFitsDistribution) {
