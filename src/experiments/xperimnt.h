@@ -781,6 +781,10 @@ class CExperiment {
 
   // Fit window and partial-boundary fit.
   float FitLeftLim, FitRightLim;
+  // The window as it stood before a meniscus or bottom typed in the experiment's dialog moved
+  // it, and where it moved it to (0 0 when not moved): a later typing gives it back as far as
+  // the cell then allows, while the window stands where it was moved to.
+  float MovedFromLeftLim = 0, MovedFromRightLim = 0, MovedToLeftLim = 0, MovedToRightLim = 0;
   int* pFitLeftLimInd;
   int* pFitRightLimInd;
   bool bNoLimitError;

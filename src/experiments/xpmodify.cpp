@@ -451,15 +451,37 @@ static void Consequences(ZEZIWindow* w, CExperiment& e, const Snapshot& snap, bo
   if (e.ExperimentType == SEDVELOCITY || e.ExperimentType == SEDEQUILIBRIUM || e.ExperimentType == MULTISEDEQ) {
     if ((e.Meniscus != snap.meniscus || e.Bottom != snap.bottom) && e.FitLeftLim != 0.0f && e.FitRightLim != 0.0f) {
       const float left = e.FitLeftLim, right = e.FitRightLim;
+      // A window an earlier typing moved, and not set since, starts from where it stood before.
+      const bool moved = e.MovedToLeftLim != 0.0f && e.FitLeftLim == e.MovedToLeftLim &&
+                         e.FitRightLim == e.MovedToRightLim;
+      const float fromLeft = moved ? e.MovedFromLeftLim : left, fromRight = moved ? e.MovedFromRightLim : right;
+      e.FitLeftLim = fromLeft;
+      e.FitRightLim = fromRight;
       const FitWindowEnds set = UsersFitWindowEnds(e, snap.meniscus, snap.bottom);
       e.SetFitLeftLimIndices();
       e.SetFitRightLimIndices();
+      if (e.FitLeftLim != fromLeft || e.FitRightLim != fromRight) {
+        e.MovedFromLeftLim = fromLeft;
+        e.MovedFromRightLim = fromRight;
+        e.MovedToLeftLim = e.FitLeftLim;
+        e.MovedToRightLim = e.FitRightLim;
+      } else {
+        e.MovedFromLeftLim = e.MovedFromRightLim = e.MovedToLeftLim = e.MovedToRightLim = 0.0f;
+      }
       if (e.FitLeftLim != left || e.FitRightLim != right) {
         e.UpdateDataMF(true);
         e.UpdateResMF(true);
         w->CmUpdateView();
       }
-      if ((e.FitLeftLim != left && set.left) || (e.FitRightLim != right && set.right)) {
+      if (moved && (e.FitLeftLim != left || e.FitRightLim != right)) {
+        w->MessageBox(plat::CFormat("The fit window %.4f to %.4f cm, moved by an earlier meniscus or bottom, "
+                                    "goes back toward the %.4f to %.4f cm it was before (meniscus %.4f, bottom "
+                                    "%.4f):\nit is now %.4f to %.4f cm.",
+                                    left, right, fromLeft, fromRight, e.Meniscus, e.Bottom, e.FitLeftLim,
+                                    e.FitRightLim)
+                          .c_str(),
+                      "FIT WINDOW", plat::MB_OK);
+      } else if ((e.FitLeftLim != left && set.left) || (e.FitRightLim != right && set.right)) {
         w->MessageBox(plat::CFormat("The fit window %.4f to %.4f cm reached beyond meniscus %.4f or bottom %.4f:\n"
                                     "it is now %.4f to %.4f cm.",
                                     left, right, e.Meniscus, e.Bottom, e.FitLeftLim, e.FitRightLim)
