@@ -474,9 +474,8 @@ static void Consequences(ZEZIWindow* w, CExperiment& e, const Snapshot& snap, bo
         w->CmUpdateView();
       }
       if (moved && (e.FitLeftLim != left || e.FitRightLim != right)) {
-        w->MessageBox(plat::CFormat("The fit window %.4f to %.4f cm, moved by an earlier meniscus or bottom, "
-                                    "goes back toward the %.4f to %.4f cm it was before (meniscus %.4f, bottom "
-                                    "%.4f):\nit is now %.4f to %.4f cm.",
+        w->MessageBox(plat::CFormat("The fit window %.4f to %.4f cm was moved from %.4f to %.4f cm by an earlier "
+                                    "meniscus or bottom:\nwith meniscus %.4f and bottom %.4f it is now %.4f to %.4f cm.",
                                     left, right, fromLeft, fromRight, e.Meniscus, e.Bottom, e.FitLeftLim,
                                     e.FitRightLim)
                           .c_str(),
