@@ -755,8 +755,7 @@ double PooledRowNoise(const CExperiment& e, const RadialWindow& w) {
 }
 
 // How much e's rows within the radii `w` vary less the noise offsets e fits (those of its radii,
-// its scans, its baseline): 1.4826 median absolute values of what they leave, a few stray rows
-// or artefacts moving no more than their share; and the count of radii the offsets take (those
+// its scans, its baseline): the root mean square of what they leave; and the count of radii the offsets take (those
 // of the scan with the most rows there; every row takes the offset of the nearest, as the scans
 // of a run share their radii within a step).
 struct OffsetSpread {
@@ -789,7 +788,8 @@ OffsetSpread SpreadLessOffsets(const CExperiment& e, const RadialWindow& w) {
   OffsetSpread out;
   out.radii = static_cast<int>(grid.size());
   if (rows.empty()) return out;
-  // The offsets by alternating means (exact at once where every scan has every radius).
+  // The offsets by alternating means (exact at once where every scan has every radius), as the
+  // fit takes them.
   std::vector<double> ofRadius(grid.size(), 0.0), ofScan(static_cast<std::size_t>(e.NFILES) + 1, 0.0);
   double level = 0;
   auto fit = [&rows](std::vector<double>& offset, auto slot, auto rest) {
@@ -808,14 +808,19 @@ OffsetSpread SpreadLessOffsets(const CExperiment& e, const RadialWindow& w) {
     for (const Row& x : rows) level += x.value;
     level /= static_cast<double>(rows.size());
   }
-  std::vector<double> left;
-  for (const Row& x : rows) left.push_back(std::fabs(x.value - ofRadius[x.radius] - ofScan[x.scan] - level));
-  out.spread = 1.4826 * MedianInPlace(left.data(), left.size());
+  double squares = 0;
+  for (const Row& x : rows) {
+    const double left = x.value - ofRadius[x.radius] - ofScan[x.scan] - level;
+    squares += left * left;
+  }
+  out.spread = std::sqrt(squares / static_cast<double>(rows.size()));
   return out;
 }
 
 std::string BoundaryBeforeMeniscusFault(const CExperiment& e) {
   if (!IsRadialScanSet(e) || !e.ppAData || e.NFILES < 1 || e.Meniscus <= 0) return {};
+  // Without offsets the window's level is the model's to fit (and what varies is the level).
+  if (!e.blocalFitTimeIndepNoise && !e.blocalFitRINoise && !e.blocalAutoVaryBaseline) return {};
   double first, last;
   DataRadii(e, first, last);
   const RadialWindow before{first, e.Meniscus - kMeniscusArtefact};
@@ -826,11 +831,11 @@ std::string BoundaryBeforeMeniscusFault(const CExperiment& e) {
   const OffsetSpread in = SpreadLessOffsets(e, w);
   const double noise = PooledRowNoise(e, before);
   if (out.spread <= kBoundaryNoises * noise || out.spread <= in.spread) return {};
-  const bool radii = e.blocalFitTimeIndepNoise, scans = e.blocalFitRINoise, baseline = e.blocalAutoVaryBaseline;
+  const bool radii = e.blocalFitTimeIndepNoise, scans = e.blocalFitRINoise;
   const char* offsets = radii   ? (scans ? ", less the noise offsets of their radii and scans," : ", less the noise "
                                                                                                  "offsets of their radii,")
                         : scans ? ", less the noise offsets of their scans,"
-                        : baseline ? ", less the baseline," : "";
+                                 : ", less the baseline,";
   return plat::CFormat("the data's rows before its meniscus (%g cm), radii %g to %.4g cm%s vary by %.2g, %.2g times "
                        "their noise (%.2g) and more than the %.2g of the rows in its fit window, radii %.4g to %.4g "
                        "cm: the boundary lies before the meniscus, outside the solution column the run fits: set the "

@@ -746,7 +746,7 @@ TEST_F(Config, AMeniscusTypedPastTheBoundaryIsRefusedBeforeTheRun) {
   } cases[] = {
       {"6.80", "6.889000",
        "experiment #1: the data's rows before its meniscus (6.8 cm), radii 6 to 6.77 cm, less the noise offsets of their "
-       "radii and scans, vary by 0.11, 17 times their noise (0.0066) and more than the 0.01 of the rows in its fit "
+       "radii and scans, vary by 0.11, 17 times their noise (0.0066) and more than the 0.016 of the rows in its fit "
        "window, radii 6.805 to 6.889 cm: the boundary lies before the meniscus"},
       {"6.82", "6.889000", "window, radii 6.825 to 6.889 cm: the boundary lies before the meniscus, outside the solution "
                            "column the run fits: set the meniscus of these data, which run from 6 to 6.894 cm"},
