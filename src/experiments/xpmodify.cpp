@@ -451,23 +451,10 @@ static void Consequences(ZEZIWindow* w, CExperiment& e, const Snapshot& snap, bo
   if (e.ExperimentType == SEDVELOCITY || e.ExperimentType == SEDEQUILIBRIUM || e.ExperimentType == MULTISEDEQ) {
     if ((e.Meniscus != snap.meniscus || e.Bottom != snap.bottom) && e.FitLeftLim != 0.0f && e.FitRightLim != 0.0f) {
       const float left = e.FitLeftLim, right = e.FitRightLim;
-      // A window an earlier typing moved, and not set since, starts from where it stood before.
-      const bool moved = e.MovedToLeftLim != 0.0f && e.FitLeftLim == e.MovedToLeftLim &&
-                         e.FitRightLim == e.MovedToRightLim;
-      const float fromLeft = moved ? e.MovedFromLeftLim : left, fromRight = moved ? e.MovedFromRightLim : right;
-      e.FitLeftLim = fromLeft;
-      e.FitRightLim = fromRight;
       const FitWindowEnds set = UsersFitWindowEnds(e, snap.meniscus, snap.bottom);
-      e.SetFitLeftLimIndices();
-      e.SetFitRightLimIndices();
-      if (e.FitLeftLim != fromLeft || e.FitRightLim != fromRight) {
-        e.MovedFromLeftLim = fromLeft;
-        e.MovedFromRightLim = fromRight;
-        e.MovedToLeftLim = e.FitLeftLim;
-        e.MovedToRightLim = e.FitRightLim;
-      } else {
-        e.MovedFromLeftLim = e.MovedFromRightLim = e.MovedToLeftLim = e.MovedToRightLim = 0.0f;
-      }
+      float from[2];
+      const bool moved = e.FollowCellWithFitWindow(from);
+      const float fromLeft = from[0], fromRight = from[1];
       if (e.FitLeftLim != left || e.FitRightLim != right) {
         e.UpdateDataMF(true);
         e.UpdateResMF(true);
