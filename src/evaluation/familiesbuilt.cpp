@@ -755,9 +755,9 @@ double PooledRowNoise(const CExperiment& e, const RadialWindow& w) {
 }
 
 // How much e's rows within the radii `w` vary less the noise offsets e fits (those of its radii,
-// its scans, its baseline): the root mean square of what they leave; and the count of radii the offsets take (those
-// of the scan with the most rows there; every row takes the offset of the nearest, as the scans
-// of a run share their radii within a step).
+// its scans, its baseline): the root mean square of what they leave; and the count of radii the
+// offsets take (those of the scan with the most rows there; every row takes the offset of the
+// nearest, as the scans of a run share their radii within a step).
 struct OffsetSpread {
   double spread = 0;
   int radii = 0;
@@ -832,10 +832,10 @@ std::string BoundaryBeforeMeniscusFault(const CExperiment& e) {
   const double noise = PooledRowNoise(e, before);
   if (out.spread <= kBoundaryNoises * noise || out.spread <= in.spread) return {};
   const bool radii = e.blocalFitTimeIndepNoise, scans = e.blocalFitRINoise;
-  const char* offsets = radii   ? (scans ? ", less the noise offsets of their radii and scans," : ", less the noise "
-                                                                                                 "offsets of their radii,")
-                        : scans ? ", less the noise offsets of their scans,"
-                                 : ", less the baseline,";
+  const char* offsets = radii && scans ? ", less the noise offsets of their radii and scans,"
+                        : radii          ? ", less the noise offsets of their radii,"
+                        : scans          ? ", less the noise offsets of their scans,"
+                                         : ", less the baseline,";
   return plat::CFormat("the data's rows before its meniscus (%g cm), radii %g to %.4g cm%s vary by %.2g, %.2g times "
                        "their noise (%.2g) and more than the %.2g of the rows in its fit window, radii %.4g to %.4g "
                        "cm: the boundary lies before the meniscus, outside the solution column the run fits: set the "
