@@ -592,11 +592,16 @@ constexpr double kStrayRowRanges = 1.0;
 // experiment's other scans show.
 constexpr double kEndRowRanges = 2.0;
 // Material piles up at the bottom: rows within this distance of it (cm) that rise above the
-// median of the last 7 rows may stand ten times as far from it. A pile-up rises to the
-// bottom, and the median with the row in its middle follows it; a row that rises alone there is
-// stray as anywhere.
+// median of the last 7 rows may stand ten times as far from it, where they belong to a rise to
+// the scan's last row: each row of it stands above the one before by more than three times the
+// noise, over two steps at least. A pile-up rises so, and the median with the row in its middle
+// follows it; a row that rises alone there is stray as anywhere, and so are two or three rows
+// side by side at the scan's last rows that do not climb row by row (they took the allowance,
+// all but the first left unnamed).
 constexpr double kPileUpZone = 0.1;
 constexpr double kPileUpFactor = 10.0;
+constexpr double kPileUpStepNoises = 3.0;
+constexpr int kPileUpLeastSteps = 2;
 // The least extent of a scan (fringes, OD; counts are never so flat): a scan of zeros has none.
 constexpr double kLeastExtent = 0.01;
 constexpr int kCourseRows = 7;
@@ -680,6 +685,13 @@ std::string StrayRowFault(const CExperiment& e) {
     const int n = e.NDAT[k], half = kCourseRows / 2;
     const double inner = std::max(kStrayRowNoises * s.noise, kStrayRowRanges * std::max(s.range, kLeastExtent));
     const double outer = std::max(kStrayRowNoises * s.noise, kEndRowRanges * std::max(widest, kLeastExtent));
+    // The rows that rise step by step to the scan's last row, from `rise` on (n + 1: none).
+    int rise = n + 1;
+    if (a) {
+      int steps = 0;
+      while (n - steps >= 2 && a[n - steps] - a[n - steps - 1] > kPileUpStepNoises * s.noise) ++steps;
+      if (steps >= kPileUpLeastSteps) rise = n - steps;
+    }
     for (int i = s.first; i <= s.last; ++i) {
       if (r[i] < win.lo || r[i] > win.hi) continue;
       const bool nearEnd = i <= half || i > n - half;
@@ -690,7 +702,7 @@ std::string StrayRowFault(const CExperiment& e) {
         course = MedianOfRows(a + i - h, 2 * h + 1);
       }
       const double near = a[i] - course;
-      const bool pileUp = e.Bottom > 0 && r[i] >= e.Bottom - kPileUpZone;
+      const bool pileUp = e.Bottom > 0 && r[i] >= e.Bottom - kPileUpZone && i >= rise;
       const double inLimit = i > 1 && i < n ? inner : HUGE_VAL;
       const double outLimit = nearEnd ? outer * (pileUp && far > 0 ? kPileUpFactor : 1.0) : HUGE_VAL;
       const bool byNear = std::fabs(near) > inLimit;
@@ -713,6 +725,125 @@ std::string StrayRowFault(const CExperiment& e) {
                             : ": stray rows (remove them from the files, or keep them out of the fit window)");
 }
 
+// The data's boundary lies before the meniscus when the rows of the scans before it, less the
+// noise offsets fitted (those of their radii: the time-invariant noise, the mean over the scans
+// of each radius; of their scans: each scan's mean; or the baseline), vary by more than five
+// times their noise and by more than the rows in the fit window do. Before the meniscus lies
+// air, whose rows stand still from scan to scan (the artefacts of the optics with them, which
+// the offsets of the radii take up); a boundary that moves through them is the solution column
+// the meniscus cuts off. A meniscus typed near the data's end (6.80 or 6.82 cm on data from 6.0
+// to 6.894 cm, 11 to 14 rows of each scan left, all past every boundary) ran with its loadings
+// at 0 to a zero model that blamed the model. The rows within 0.03 cm before the meniscus are
+// left out: the meniscus's own artefact moves a row or two from scan to scan.
+constexpr double kBoundaryNoises = 5.0;
+constexpr double kMeniscusArtefact = 0.03;
+constexpr int kLeastRowsBefore = 5;
+
+// The noise of one row of e's scans within the radii `w`: 1.4826 median absolute deviations of
+// the differences of neighbouring rows, over the square root of 2 (a difference holds two rows'
+// noise), pooled over the scans; 0 when no scan has two rows there.
+double PooledRowNoise(const CExperiment& e, const RadialWindow& w) {
+  std::vector<double> diff;
+  for (int k = 1; k <= e.NFILES; ++k)
+    for (int i = 2; e.ppRData[k] && e.ppAData[k] && i <= e.NDAT[k]; ++i)
+      if (e.ppRData[k][i - 1] >= w.lo && e.ppRData[k][i] <= w.hi)
+        diff.push_back(static_cast<double>(e.ppAData[k][i]) - e.ppAData[k][i - 1]);
+  if (diff.empty()) return 0;
+  const double mid = MedianInPlace(diff.data(), diff.size());
+  for (double& d : diff) d = std::fabs(d - mid);
+  return 1.4826 * MedianInPlace(diff.data(), diff.size()) / std::sqrt(2.0);
+}
+
+// How much e's rows within the radii `w` vary less the noise offsets e fits (those of its radii,
+// its scans, its baseline): the root mean square of what they leave; and the count of radii the
+// offsets take (those of the scan with the most rows there; every row takes the offset of the
+// nearest, as the scans of a run share their radii within a step).
+struct OffsetSpread {
+  double spread = 0;
+  int radii = 0;
+};
+OffsetSpread SpreadLessOffsets(const CExperiment& e, const RadialWindow& w) {
+  const bool radii = e.blocalFitTimeIndepNoise, scans = e.blocalFitRINoise,
+             baseline = !radii && !scans && e.blocalAutoVaryBaseline;
+  std::vector<double> grid;
+  for (int k = 1; k <= e.NFILES; ++k) {
+    std::vector<double> own;
+    for (int i = 1; e.ppRData[k] && i <= e.NDAT[k]; ++i)
+      if (e.ppRData[k][i] >= w.lo && e.ppRData[k][i] <= w.hi) own.push_back(e.ppRData[k][i]);
+    if (own.size() > grid.size()) grid = std::move(own);
+  }
+  struct Row {
+    std::size_t scan, radius;
+    double value;
+  };
+  std::vector<Row> rows;
+  for (int k = 1; k <= e.NFILES; ++k)
+    for (int i = 1; e.ppRData[k] && e.ppAData[k] && i <= e.NDAT[k]; ++i) {
+      const double r = e.ppRData[k][i];
+      if (r < w.lo || r > w.hi || grid.empty()) continue;
+      std::size_t j = static_cast<std::size_t>(std::lower_bound(grid.begin(), grid.end(), r) - grid.begin());
+      if (j == grid.size() || (j > 0 && r - grid[j - 1] < grid[j] - r)) --j;
+      rows.push_back({static_cast<std::size_t>(k), j, e.ppAData[k][i]});
+    }
+  OffsetSpread out;
+  out.radii = static_cast<int>(grid.size());
+  if (rows.empty()) return out;
+  // The offsets by alternating means (exact at once where every scan has every radius), as the
+  // fit takes them.
+  std::vector<double> ofRadius(grid.size(), 0.0), ofScan(static_cast<std::size_t>(e.NFILES) + 1, 0.0);
+  double level = 0;
+  auto fit = [&rows](std::vector<double>& offset, auto slot, auto rest) {
+    std::vector<double> sum(offset.size(), 0.0), count(offset.size(), 0.0);
+    for (const Row& x : rows) {
+      sum[slot(x)] += x.value - rest(x);
+      count[slot(x)] += 1;
+    }
+    for (std::size_t j = 0; j < offset.size(); ++j) offset[j] = count[j] > 0 ? sum[j] / count[j] : 0.0;
+  };
+  for (int pass = 0; pass < (radii && scans ? 20 : 1); ++pass) {
+    if (radii) fit(ofRadius, [](const Row& x) { return x.radius; }, [&](const Row& x) { return ofScan[x.scan]; });
+    if (scans) fit(ofScan, [](const Row& x) { return x.scan; }, [&](const Row& x) { return ofRadius[x.radius]; });
+  }
+  if (baseline) {
+    for (const Row& x : rows) level += x.value;
+    level /= static_cast<double>(rows.size());
+  }
+  double squares = 0;
+  for (const Row& x : rows) {
+    const double left = x.value - ofRadius[x.radius] - ofScan[x.scan] - level;
+    squares += left * left;
+  }
+  out.spread = std::sqrt(squares / static_cast<double>(rows.size()));
+  return out;
+}
+
+std::string BoundaryBeforeMeniscusFault(const CExperiment& e) {
+  if (!IsRadialScanSet(e) || !e.ppAData || e.NFILES < 1 || e.Meniscus <= 0) return {};
+  // Without offsets the window's level is the model's to fit (and what varies is the level).
+  if (!e.blocalFitTimeIndepNoise && !e.blocalFitRINoise && !e.blocalAutoVaryBaseline) return {};
+  double first, last;
+  DataRadii(e, first, last);
+  const RadialWindow before{first, e.Meniscus - kMeniscusArtefact};
+  if (!(before.lo < before.hi)) return {};
+  const OffsetSpread out = SpreadLessOffsets(e, before);
+  if (out.radii < kLeastRowsBefore) return {};
+  const RadialWindow w = FittedRadii(e);
+  const OffsetSpread in = SpreadLessOffsets(e, w);
+  const double noise = PooledRowNoise(e, before);
+  if (out.spread <= kBoundaryNoises * noise || out.spread <= in.spread) return {};
+  const bool radii = e.blocalFitTimeIndepNoise, scans = e.blocalFitRINoise;
+  const char* offsets = radii && scans ? ", less the noise offsets of their radii and scans,"
+                        : radii          ? ", less the noise offsets of their radii,"
+                        : scans          ? ", less the noise offsets of their scans,"
+                                         : ", less the baseline,";
+  return plat::CFormat("the data's rows before its meniscus (%g cm), radii %g to %.4g cm%s vary by %.2g, %.2g times "
+                       "their noise (%.2g) and more than the %.2g of the rows in its fit window, radii %.4g to %.4g "
+                       "cm: the boundary lies before the meniscus, outside the solution column the run fits: set the "
+                       "meniscus of these data, which run from %g to %g cm",
+                       static_cast<double>(e.Meniscus), first, before.hi, offsets, out.spread, out.spread / noise,
+                       noise, in.spread, w.lo, std::min(w.hi, last), first, last);
+}
+
 }  // namespace
 
 std::string StoredSedimentationFault(const CExperiment& e) {
@@ -722,6 +853,8 @@ std::string StoredSedimentationFault(const CExperiment& e) {
     if (std::string far = CellFarFromDataFault(e); !far.empty()) faults.push_back(far);
   if (faults.empty() && IsRadialScanSet(e))
     if (std::string few = TooFewPointsFault(e); !few.empty()) faults.push_back(few);
+  if (faults.empty() && IsRadialScanSet(e))
+    if (std::string cut = BoundaryBeforeMeniscusFault(e); !cut.empty()) faults.push_back(cut);
   if (faults.empty())
     if (std::string stray = StrayRowFault(e); !stray.empty()) faults.push_back(stray);
   return faults.empty() ? std::string() : Numbered("experiment #%d: ", e.iExperimentNumber) + faults.front();

@@ -181,6 +181,11 @@ class CExperiment {
   // ---- fit limits, stretch, initial scan (xpfitlimits.cpp) ----
   void SetFitLeftLimIndices();
   void SetFitRightLimIndices();
+  // Sets the fit window's indices after the meniscus or bottom changed, the window taken in to
+  // the cell. A window a change moved and not set since starts from where it stood before it,
+  // so that the meniscus or bottom put back gives it back; true when it starts so, the window it
+  // stood at before into `before` (left, right).
+  bool FollowCellWithFitWindow(float before[2]);
   void CalculateStretch();
   void ExtrapolateIniToMeniscus();
   void ExtrapolateIniToBottom();
@@ -781,6 +786,11 @@ class CExperiment {
 
   // Fit window and partial-boundary fit.
   float FitLeftLim, FitRightLim;
+  // The window as it stood before a meniscus or bottom typed in the experiment's dialog (or set
+  // by a line on the plot) moved it, and where it moved it to (0 0 when not moved): a later
+  // change gives it back as far as the cell then allows, while the window stands where it was
+  // moved to (FollowCellWithFitWindow).
+  float MovedFromLeftLim = 0, MovedFromRightLim = 0, MovedToLeftLim = 0, MovedToRightLim = 0;
   int* pFitLeftLimInd;
   int* pFitRightLimInd;
   bool bNoLimitError;

@@ -117,6 +117,27 @@ void CExperiment::SetGridWindowTotals() {
   nFitTotal = static_cast<float>(count);
 }
 
+bool CExperiment::FollowCellWithFitWindow(float before[2]) {
+  const bool moved = MovedToLeftLim != 0.0f && FitLeftLim == MovedToLeftLim && FitRightLim == MovedToRightLim;
+  if (moved) {
+    FitLeftLim = MovedFromLeftLim;
+    FitRightLim = MovedFromRightLim;
+  }
+  before[0] = FitLeftLim;
+  before[1] = FitRightLim;
+  SetFitLeftLimIndices();
+  SetFitRightLimIndices();
+  if (FitLeftLim != before[0] || FitRightLim != before[1]) {
+    MovedFromLeftLim = before[0];
+    MovedFromRightLim = before[1];
+    MovedToLeftLim = FitLeftLim;
+    MovedToRightLim = FitRightLim;
+  } else {
+    MovedFromLeftLim = MovedFromRightLim = MovedToLeftLim = MovedToRightLim = 0.0f;
+  }
+  return moved;
+}
+
 void CExperiment::SetFitLeftLimIndices() {
   if (FitLeftLim == FitRightLim || NFILES < 1 || !pFitLeftLimInd) return;
   if (IsTableType(ExperimentType)) {

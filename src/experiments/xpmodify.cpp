@@ -452,14 +452,22 @@ static void Consequences(ZEZIWindow* w, CExperiment& e, const Snapshot& snap, bo
     if ((e.Meniscus != snap.meniscus || e.Bottom != snap.bottom) && e.FitLeftLim != 0.0f && e.FitRightLim != 0.0f) {
       const float left = e.FitLeftLim, right = e.FitRightLim;
       const FitWindowEnds set = UsersFitWindowEnds(e, snap.meniscus, snap.bottom);
-      e.SetFitLeftLimIndices();
-      e.SetFitRightLimIndices();
+      float from[2];
+      const bool moved = e.FollowCellWithFitWindow(from);
+      const float fromLeft = from[0], fromRight = from[1];
       if (e.FitLeftLim != left || e.FitRightLim != right) {
         e.UpdateDataMF(true);
         e.UpdateResMF(true);
         w->CmUpdateView();
       }
-      if ((e.FitLeftLim != left && set.left) || (e.FitRightLim != right && set.right)) {
+      if (moved && (e.FitLeftLim != left || e.FitRightLim != right)) {
+        w->MessageBox(plat::CFormat("The fit window %.4f to %.4f cm was moved from %.4f to %.4f cm by an earlier "
+                                    "meniscus or bottom:\nwith meniscus %.4f and bottom %.4f it is now %.4f to %.4f cm.",
+                                    left, right, fromLeft, fromRight, e.Meniscus, e.Bottom, e.FitLeftLim,
+                                    e.FitRightLim)
+                          .c_str(),
+                      "FIT WINDOW", plat::MB_OK);
+      } else if ((e.FitLeftLim != left && set.left) || (e.FitRightLim != right && set.right)) {
         w->MessageBox(plat::CFormat("The fit window %.4f to %.4f cm reached beyond meniscus %.4f or bottom %.4f:\n"
                                     "it is now %.4f to %.4f cm.",
                                     left, right, e.Meniscus, e.Bottom, e.FitLeftLim, e.FitRightLim)

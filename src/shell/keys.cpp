@@ -132,9 +132,10 @@ void ZEZIWindow::EvChar(const plat::KeyEvent& e) {
         else x->Bottom = TempLim;
         if (x->Meniscus > x->Bottom) std::swap(x->Meniscus, x->Bottom);
         // The fit window is re-derived, so that it never reaches beyond the new meniscus or
-        // bottom into the air or the cell base (a dropped line keeps it inside them too).
-        x->SetFitLeftLimIndices();
-        x->SetFitRightLimIndices();
+        // bottom into the air or the cell base (a dropped line keeps it inside them too); one
+        // an earlier line moved comes back as far as the cell allows.
+        float before[2];
+        x->FollowCellWithFitWindow(before);
         if (x->ExperimentType == SEDVELOCITY && x->bPartialBoundaryFit) x->UpdateDataMF(true);
         x->UpdateResMF(true);
         if (x->blocalVaryMeniscus || x->blocalVaryBottom) CmGetMinMaxMenBot(i);

@@ -723,6 +723,53 @@ TEST_F(Config, AMeniscusOrBottomFarFromTheDataIsSaidAtTheRun) {
   }
 }
 
+// A meniscus typed in the experiment's dialog past the data's boundary (6.80 or 6.82 cm on data
+// from 6.0 to 6.894 cm: the window keeps 14 or 11 rows of each scan, all on the plateau) ran to
+// a ZERO MODEL box that blamed the model: the run leaves the experiment out before it, saying
+// the boundary lies before the meniscus and naming the window and the data's range. One of 6.83
+// (9 rows) is refused by the count of rows. The example's meniscus, one at the data's first
+// radius and a window of 10 rows that holds the early scans' boundary run as before.
+TEST_F(Config, AMeniscusTypedPastTheBoundaryIsRefusedBeforeTheRun) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  ASSERT_TALVORN_PROGRAM();
+  int runs = 0;
+  auto run = [&](const char* meniscus, const char* right, std::string& out) {
+    const std::string lines = std::string("dialog 306\ndialog 399 469=") + meniscus + " press 1\ncommand 525\ncommand 213\n";
+    return ResultLine(RunChangedExample(dir_ + "mt" + std::to_string(++runs) + "/", "xp1.xp", "(FitRightLim)", right,
+                                        lines, out),
+                      "glob red chisq");
+  };
+  struct Case {
+    const char* meniscus;
+    const char* right;
+    const char* said;  // "" runs
+  } cases[] = {
+      {"6.80", "6.889000",
+       "experiment #1: the data's rows before its meniscus (6.8 cm), radii 6 to 6.77 cm, less the noise offsets of their "
+       "radii and scans, vary by 0.11, 17 times their noise (0.0066) and more than the 0.016 of the rows in its fit "
+       "window, radii 6.805 to 6.889 cm: the boundary lies before the meniscus"},
+      {"6.82", "6.889000", "window, radii 6.825 to 6.889 cm: the boundary lies before the meniscus, outside the solution "
+                           "column the run fits: set the meniscus of these data, which run from 6 to 6.894 cm"},
+      {"6.83", "6.889000", "holds at most 9 rows of a scan of data that run from 6 to 6.894 cm"},
+      {"5.95", "6.889000", ""},
+      {"6.0", "6.889000", ""},
+      {"5.95", "6.060000", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.meniscus) + " to " + c.right);
+    std::string out;
+    const std::string chisq = run(c.meniscus, c.right, out);
+    EXPECT_EQ(out.find("ZERO MODEL"), std::string::npos) << out;
+    if (*c.said) {
+      EXPECT_EQ(chisq, "glob red chisq: none (no experiment evaluated)");
+      EXPECT_NE(out.find(c.said), std::string::npos) << out;
+    } else {
+      EXPECT_EQ(out.find("cannot evaluate"), std::string::npos) << out;
+      EXPECT_EQ(chisq.find("none"), std::string::npos) << chisq;
+    }
+  }
+}
+
 // A stored noise of 1e-45 loads as the least, 1e-10, with a word; the run's result then names
 // that noise beside the rmsd of its residuals, whose reduced chi-square (5.7e17) it makes. The
 // example's own noise (0.005 against residuals of 0.076 before the fit) and a noise equal to

@@ -89,6 +89,57 @@ TEST_F(DataChecks, AWindowOfTooFewPointsForItsFittedValuesIsRefused) {
   }
 }
 
+// A meniscus past the scans' boundaries (6.8 cm on boundaries from 6.25 to 6.75 cm) leaves the
+// window on the plateau: refused, saying the boundary lies before the meniscus, with the noise
+// offsets fitted or a baseline alone. Air before a meniscus of 6.1 cm runs: flat, with an
+// artefact that stands still from scan to scan, or with the meniscus's own spike moving a row
+// from scan to scan just before it.
+TEST_F(DataChecks, AMeniscusPastTheBoundariesIsRefused) {
+  using Edit = std::function<void(CExperiment&)>;
+  struct Case {
+    const char* what;
+    float meniscus;
+    Edit edit;
+    bool refused;
+  } cases[] = {
+      {"meniscus past the boundaries", 6.8f, [](CExperiment&) {}, true},
+      {"the same with a baseline alone", 6.8f,
+       [](CExperiment& x) {
+         x.blocalFitTimeIndepNoise = x.blocalFitRINoise = false;
+         x.blocalAutoVaryBaseline = true;
+       },
+       true},
+      {"air before the meniscus", 6.1f, [](CExperiment&) {}, false},
+      {"air with an artefact standing still", 6.1f,
+       [](CExperiment& x) {
+         for (int k = 1; k <= x.NFILES; ++k)
+           for (int i = 1; i <= 5; ++i) x.ppAData[k][i] += 3;
+       },
+       false},
+      {"the meniscus's spike moving a row per scan", 6.1f,
+       [](CExperiment& x) {
+         for (int k = 1; k <= x.NFILES; ++k) x.ppAData[k][17 + k % 2] += 5;
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto x = Scans();
+    x->Meniscus = c.meniscus;
+    c.edit(*x);
+    const std::string fault = StoredSedimentationFault(*x);
+    if (c.refused) {
+      EXPECT_NE(fault.find("experiment #1: the data's rows before its meniscus (6.8 cm), radii 6 to 6.77 cm"),
+                std::string::npos) << fault;
+      EXPECT_NE(fault.find("the boundary lies before the meniscus, outside the solution column the run fits: set the "
+                           "meniscus of these data, which run from 6 to 6.894 cm"),
+                std::string::npos) << fault;
+    } else {
+      EXPECT_EQ(fault, "");
+    }
+  }
+}
+
 // A value floated for the experiment counts against its points: with s and D floated and no
 // other experiment, a window of ten rows a scan without offsets (60 points for a baseline, a
 // loading, s and D: 4) runs, and one of one row a scan with the offsets is refused naming them.
@@ -147,7 +198,8 @@ TEST_F(DataChecks, ACellNoScanSetFitsIsRefused) {
 // in a scan of 0 to 1 fringe is named as one at 9000 is. Sound data beside them name no row: a
 // boundary steeper than the rows' spacing, one on the scan's first rows, a fringe jump, a bubble's
 // dip, noise ten or twenty times larger or growing with the signal, and material piled up to the
-// bottom; the same rise in the middle of a scan, or ending before the scan does, is named.
+// bottom; the same rise in the middle of a scan, or ending before the scan does, is named, as
+// are two or three rows side by side at a scan's last rows that do not climb to its end.
 TEST_F(DataChecks, AStrayRowIsNamedWhereverItLies) {
   using Edit = std::function<void(CExperiment&)>;
   auto at = [](int scan, std::vector<std::pair<int, float>> rows) -> Edit {
@@ -247,6 +299,25 @@ TEST_F(DataChecks, AStrayRowIsNamedWhereverItLies) {
       {"three rows rising at the bottom and the last back", at(6, {{147, 20}, {148, 25}, {149, 30}}),
        {"6.8760 cm, 20 fringes", "6.8820 cm, 25 fringes", "6.8880 cm, 30 fringes"}},
       {"the window's last row 5 fringes up", at(1, {{149, 5}}), {"its row at radius 6.8880 cm, 5 fringes"}},
+      // Near the bottom, a group at the scan's last rows that does not climb row by row is
+      // stray, every row of it; a pile-up rising smoothly to the last row is not.
+      {"the window's last two rows 5 fringes up", at(6, {{148, 5}, {149, 5}}),
+       {"6.8820 cm, 5 fringes", "6.8880 cm, 5 fringes", "stray rows"}},
+      {"the scan's last three rows 5 fringes up, the window to them",
+       [at](CExperiment& x) { x.FitRightLim = 6.9f; at(6, {{148, 5}, {149, 5}, {150, 5}})(x); },
+       {"6.8820 cm, 5 fringes", "6.8880 cm, 5 fringes", "6.8940 cm, 5 fringes"}},
+      {"the scan's last two rows 5 and 9 fringes down, the window to them",
+       [at](CExperiment& x) { x.FitRightLim = 6.9f; at(6, {{149, -5}, {150, -9}})(x); },
+       {"6.8880 cm, -5 fringes", "6.8940 cm, -9 fringes"}},
+      {"the scan's last row alone 5 fringes up, the window to it",
+       [at](CExperiment& x) { x.FitRightLim = 6.9f; at(6, {{150, 5}})(x); }, {"6.8940 cm, 5 fringes"}},
+      {"a pile-up rising smoothly to the scan's last row, the window to it",
+       [](CExperiment& x) {
+         x.FitRightLim = 6.9f;
+         for (int i = 1; i <= x.NDAT[6]; ++i)
+           x.ppAData[6][i] += static_cast<float>(30 * std::exp((x.ppRData[6][i] - 6.894) / 0.012));
+       },
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -643,6 +643,66 @@ TEST_F(CommandCancel, TheFitWindowBoxComesOnlyWhereTheUsersWindowMoved) {
   }
 }
 
+// A meniscus or bottom typed across the example's window moves it; typed back, the window comes
+// back (a meniscus of 6.889 then 5.95 left it at 6.894 to 6.939 cm) and the Global Run gives the
+// example's chi-square on its 1776 points; typed to a value between, the window comes back as
+// far as the cell allows, and stays remembered. A window set after the move is the user's:
+// typing then moves it from there. A Cancel of the dialog leaves the moved window as it is.
+TEST_F(CommandCancel, AWindowMovedByATypedMeniscusComesBackWhenItIsTypedBack) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  const CExperiment* x = nullptr;
+  auto type = [&](int field, const char* value) {
+    Command(525, {TypeInto("Experimental Parameters", {{field, value}})});
+    x = ppAllExperiments[1];
+  };
+  auto window = [&] { return plat::CFormat("%.4f to %.4f", x->FitLeftLim, x->FitRightLim); };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, const char*>> typed;  // in turn
+    const char* window;
+    const char* said;  // the last box, "" for none after the first
+  } cases[] = {
+      {"meniscus past the data, then back", {{469, "6.889"}, {469, "5.95"}}, "6.0050 to 6.8890",
+       "The fit window 6.8940 to 6.9390 cm was moved from 6.0050 to 6.8890 cm by an earlier meniscus or bottom:\nwith "
+       "meniscus 5.9500 and bottom 6.9440 it is now 6.0050 to 6.8890 cm."},
+      {"meniscus inside, then between, then back", {{469, "6.5"}, {469, "6.2"}, {469, "5.95"}}, "6.0050 to 6.8890",
+       "with meniscus 5.9500 and bottom 6.9440 it is now 6.0050 to 6.8890 cm."},
+      {"bottom inside, then back", {{470, "6.85"}, {470, "6.944"}}, "6.0050 to 6.8890",
+       "with meniscus 5.9500 and bottom 6.9440 it is now 6.0050 to 6.8890 cm."},
+      {"meniscus inside, then a meniscus still inside", {{469, "6.5"}, {469, "6.2"}}, "6.2050 to 6.8890",
+       "with meniscus 6.2000 and bottom 6.9440 it is now 6.2050 to 6.8890 cm."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(true);
+    for (auto [field, value] : c.typed) type(field, value);
+    EXPECT_EQ(window(), c.window);
+    EXPECT_EQ(Said(c.said), 1);
+  }
+  // Back to the example's window, the run is the one before the meniscus moved.
+  Start(true);
+  const double before = RunChiSquare();
+  type(469, "6.889");
+  type(469, "5.95");
+  EXPECT_NEAR(RunChiSquare(), before, 1e-9 * before);
+  EXPECT_NE(ResultText(kGlobSsrLine).find("(n = 1776)"), std::string::npos) << ResultText(kGlobSsrLine);
+  // A Cancel keeps the moved window; typing back after it still brings the window back.
+  Start(true);
+  type(469, "6.5");
+  Command(525, {CancelDialog("Experimental Parameters")});
+  EXPECT_EQ(window(), "6.5050 to 6.8890");
+  type(469, "5.95");
+  EXPECT_EQ(window(), "6.0050 to 6.8890");
+  // A window set after the move is the user's own: it moves from there, and nothing comes back.
+  Start(true);
+  type(469, "6.5");
+  ppAllExperiments[1]->FitLeftLim = 6.6f;
+  ppAllExperiments[1]->SetFitLeftLimIndices();
+  type(469, "5.95");
+  EXPECT_EQ(window(), "6.6000 to 6.8890");
+  EXPECT_EQ(Said("by an earlier meniscus"), 0);
+}
+
 // The example fitted with a continuous c(s): the generator's model switch answered Yes and a
 // Cancel at any later question puts the c(s) back with its solved distribution, as Copy
 // Distribution Table copies it and the plot draws it, and says nothing is lost.

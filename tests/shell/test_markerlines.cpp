@@ -414,6 +414,28 @@ TEST_F(MarkerLines, DoubleClickAndEnterApplyTheNearerLimit) {
   x_->ExperimentType = SEDVELOCITY;
 }
 
+// A meniscus set by a line across the fit window takes the window in; set back, it gives the
+// window back, as the experiment's dialog does. A window set between is the user's and stays.
+TEST_F(MarkerLines, AMeniscusLineSetBackGivesTheFitWindowBack) {
+  auto meniscus = [this](float at) {
+    TempLim = at;
+    bSelectLim[1] = bSetMeniscus = true;
+    Key(13, plat::VK_RETURN);
+  };
+  SetLines(*x_, {6.1f, 6.85f, 6.2f, 6.8f, 0, 0, 0, 0});
+  meniscus(6.3f);
+  EXPECT_FLOAT_EQ(x_->FitLeftLim, 6.3f + 0.005f);
+  meniscus(6.1f);
+  EXPECT_FLOAT_EQ(x_->Meniscus, 6.1f);
+  EXPECT_FLOAT_EQ(x_->FitLeftLim, 6.2f);
+  EXPECT_FLOAT_EQ(x_->FitRightLim, 6.8f);
+  meniscus(6.3f);
+  x_->FitLeftLim = 6.6f;
+  x_->SetFitLeftLimIndices();
+  meniscus(6.1f);
+  EXPECT_FLOAT_EQ(x_->FitLeftLim, 6.6f);
+}
+
 TEST_F(MarkerLines, EscapeChainOneStepPerKey) {
   const int y = MidY();
   // A dropped line waiting: Esc puts it back.
