@@ -127,27 +127,35 @@ class EntryState {
 };
 
 // The global-parameter dialog, then the experiment dialogs: the only experiment directly,
-// otherwise by number until 0, a cancel or the last one.
-void ParameterDialogs(ZEZIWindow* w, bool askExperiments) {
+// otherwise by number until 0, a cancel or the last one. False when a question of a dialog (the
+// dialog itself, or a prompt it asks, as the range of a meniscus newly floated) was cancelled:
+// the entry ends there.
+bool ParameterDialogs(ZEZIWindow* w, bool askExperiments) {
+  const long cancels = plat::CancelCount();
+  const auto cancelled = [cancels] { return plat::CancelCount() != cancels; };
   w->CmFitParams();
-  if (!askExperiments) return;
+  if (cancelled()) return false;
+  if (!askExperiments) return true;
   const int loaded = GetNExpAllocated();
   if (loaded == 1) {
     for (int x = 1; x <= iMaxExp; x++)
       if (ppAllExperiments[x]) w->CmModifyExperiment(x);
     w->bModifiedExperiments = true;
-    return;
+    return !cancelled();
   }
   int suggest = 0;
   for (;;) {
     int x = 0;
+    // A Cancel here ends the list of experiments, as 0 does.
+    const long before = plat::CancelCount();
     if (!AskCount(NumberPrompt::ExperimentSlotOrNone, &x, suggest, "edit experiment#", "EDIT EXPERIMENTAL PARAMETERS"))
-      return;
-    if (x <= 0 || !ppAllExperiments[x]) return;
+      return plat::CancelCount() == before + 1 && before == cancels;
+    if (x <= 0 || !ppAllExperiments[x]) return !cancelled();
     w->CmModifyExperiment(x);
     w->bModifiedExperiments = true;
+    if (cancelled()) return false;
     suggest = std::min(x + 1, iMaxExp);
-    if (x + 1 > loaded) return;
+    if (x + 1 > loaded) return true;
   }
 }
 
@@ -197,7 +205,7 @@ bool GetParameterConstraints(ZEZIWindow* w) {
       WriteUnbounded(mins);
     }
     w->bModifiedExperiments = false;
-    ParameterDialogs(w, true);
+    if (!ParameterDialogs(w, true)) break;
     if (!RememberWhatToFloat()) break;
     newMask.assign(FLOATSTORE, FLOATSTORE + NFLOATSTORE + 1);
     Packed minimums = PackCurrent();
@@ -225,7 +233,7 @@ bool GetParameterConstraints(ZEZIWindow* w) {
       }
     }
     SetStore(newMask.data());
-    ParameterDialogs(w, w->bModifiedExperiments);
+    if (!ParameterDialogs(w, w->bModifiedExperiments)) break;
     if (!RememberWhatToFloat()) break;
     bool same = SimValuesToOptiPars(0, nullptr) == mm;
     for (int i = 1; i <= NFLOATSTORE && same; i++) same = FLOATSTORE[i] == newMask[i];

@@ -294,7 +294,7 @@ bool PrepareCommon(ZEZIWindow* w, const KindRow& k) {
   // this one puts back the window as it was before either.
   if (pSIMParameterTemplateXP) AbandonGeneration(w);
   char path[260] = "";
-  PrepareConfigPaths(w, SimConfigName, path, k.stem);
+  PrepareConfigPaths(w, SimConfigName, path, k.stem, k.caption);
   if (!path[0] || !GenSuggestASavePath(w, path, 260, k.caption, "xp")) {
     UndoPreparation(w);
     return false;
@@ -544,7 +544,7 @@ void PrepareSimulationXp() {
 }
 
 void PrepareConfigPaths(ZEZIWindow* pWind, char* transfersimconfigname, char* transfersavepath,
-                        const char* transfername) {
+                        const char* transfername, const char* caption) {
   ArmUndo();
   std::string config;
   auto firstFree = [](const std::string& base) {
@@ -571,7 +571,7 @@ void PrepareConfigPaths(ZEZIWindow* pWind, char* transfersimconfigname, char* tr
       Box(pWind,
           plat::FileFailureText("could not create new config directory", fs::path(config).parent_path().string(),
                                 plat::FileAccess::MakeFolder),
-          "");
+          caption);
       return;
     }
     CurrentConfigPath = config;
@@ -1142,7 +1142,7 @@ void AfterthoughtPrepareSimulation(ZEZIWindow* pWind, CExperiment* pSimExp) {
   // Kinds without a path to write to end here: nothing is generated under an unchosen path.
   if (!stem) return Abandon(pWind);
   char path[260] = "";
-  PrepareConfigPaths(pWind, SimConfigName, path, stem);
+  PrepareConfigPaths(pWind, SimConfigName, path, stem, "generate experiment");
   if (!path[0] || !GenSuggestASavePath(pWind, path, 260, "generate experiment", "xp")) return Abandon(pWind);
   CopyPath(SimSavePath, path);
   if (std::strcmp(stem, "SimSurfCompiso") == 0) {
