@@ -85,7 +85,8 @@ struct RangeEnds {
 // Asks the ends into *maxval and *minval; false when cancelled. Ends typed the wrong way round
 // are named and asked again, suggested the other way round (never swapped behind the user's
 // back); equal ends are asked again where they are refused. A range that leaves the start value
-// out is said and taken as typed: it may be meant.
+// out is said and taken as typed (it may be meant): the analyses step from the start value to
+// each end, so the near side is stepped over as well.
 bool AskRangeEnds(const RangeEnds& q, float* maxval, float* minval) {
   float smax = q.maxSuggestion, smin = q.minSuggestion;
   for (;;) {
@@ -113,8 +114,8 @@ bool AskRangeEnds(const RangeEnds& q, float* maxval, float* minval) {
     break;
   }
   if (q.start < *minval || q.start > *maxval)
-    plat::MessageBox(plat::CFormat("the %s range of %s from %g to %g leaves out its %s value %.4f: the %s runs over "
-                                   "the range as typed",
+    plat::MessageBox(plat::CFormat("the %s range of %s from %g to %g leaves out its %s value %.4f, where the %s "
+                                   "starts: it steps from there to the ends of the range",
                                    q.run, q.label.c_str(), static_cast<double>(*minval), static_cast<double>(*maxval),
                                    q.value, static_cast<double>(q.start), q.run),
                      q.caption, plat::MB_OK);
