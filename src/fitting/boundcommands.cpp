@@ -126,34 +126,38 @@ class EntryState {
   std::unique_ptr<HeldParameterValues> held_;
 };
 
-// The global-parameter dialog, then the experiment dialogs: the only experiment directly,
-// otherwise by number until 0, a cancel or the last one. False when a question of a dialog (the
-// dialog itself, or a prompt it asks, as the range of a meniscus newly floated) was cancelled:
-// the entry ends there.
-bool ParameterDialogs(ZEZIWindow* w, bool askExperiments) {
+// The experiment dialog of slot x; false when a question it asked after its OK was cancelled
+// (the range of a meniscus or bottom newly floated): the entry ends there, as at its own
+// questions. A Cancel of the dialog itself keeps the values it showed, and the entry goes on.
+bool ExperimentDialog(ZEZIWindow* w, int x) {
   const long cancels = plat::CancelCount();
-  const auto cancelled = [cancels] { return plat::CancelCount() != cancels; };
+  const bool ok = w->ModifyExperiment(x);
+  return !ok || plat::CancelCount() == cancels;
+}
+
+// The global-parameter dialog, then the experiment dialogs: the only experiment directly,
+// otherwise by number until 0, a cancel or the last one. False when a question within an
+// experiment dialog was cancelled.
+bool ParameterDialogs(ZEZIWindow* w, bool askExperiments) {
   w->CmFitParams();
-  if (cancelled()) return false;
   if (!askExperiments) return true;
   const int loaded = GetNExpAllocated();
   if (loaded == 1) {
-    for (int x = 1; x <= iMaxExp; x++)
-      if (ppAllExperiments[x]) w->CmModifyExperiment(x);
+    bool go = true;
+    for (int x = 1; x <= iMaxExp && go; x++)
+      if (ppAllExperiments[x]) go = ExperimentDialog(w, x);
     w->bModifiedExperiments = true;
-    return !cancelled();
+    return go;
   }
   int suggest = 0;
   for (;;) {
     int x = 0;
-    // A Cancel here ends the list of experiments, as 0 does.
-    const long before = plat::CancelCount();
     if (!AskCount(NumberPrompt::ExperimentSlotOrNone, &x, suggest, "edit experiment#", "EDIT EXPERIMENTAL PARAMETERS"))
-      return plat::CancelCount() == before + 1 && before == cancels;
-    if (x <= 0 || !ppAllExperiments[x]) return !cancelled();
-    w->CmModifyExperiment(x);
+      return true;
+    if (x <= 0 || !ppAllExperiments[x]) return true;
+    const bool go = ExperimentDialog(w, x);
     w->bModifiedExperiments = true;
-    if (cancelled()) return false;
+    if (!go) return false;
     suggest = std::min(x + 1, iMaxExp);
     if (x + 1 > loaded) return true;
   }

@@ -947,20 +947,17 @@ TEST_F(CommandCancel, AProjectionOverARangeBesideTheBestFitIsSaidAndRuns) {
   EXPECT_GE(pChiSquareMapPara[nChiSquareMap], 3.60f - 1e-4f);
 }
 
-// A Cancel at any question of the constraint entry's dialogs ends the entry as the Cancel of its
-// dialogs does: the range of a meniscus floated in it (upper or lower limit), or the second
-// dialogs. Nothing is stored and nothing is said of equal ends. Answered through with the
+// A Cancel at a prompt of the constraint entry's experiment dialog (the upper or the lower limit
+// of a meniscus floated in it) ends the entry as a No at MINIMUM or MAXIMUM does: nothing is
+// stored, nothing said of equal ends, the analysis as it was. Answered through with the
 // meniscus's ends typed apart, the limits are stored.
-TEST_F(CommandCancel, ACancelAnywhereInTheConstraintEntryEndsIt) {
+TEST_F(CommandCancel, ACancelAtTheConstraintEntrysRangePromptsEndsIt) {
   ASSERT_TRUE(sourcetree::ExampleIsThere());
   const std::vector<std::pair<int, std::string>> minimum = {{402, "0"}, {403, "0"}, {404, "1"}, {409, "0"},
                                                             {410, "0"}, {411, "0"}, {407, "3.0"}};
-  const auto start = [&] {
-    return std::vector<Rule>{Box("check parameters", plat::IDYES), TypeInto("Species Analysis", minimum),
-                             TypeInto("Experimental Parameters", {{466, "1"}})};
-  };
   const auto with = [&](std::vector<Rule> more) {
-    std::vector<Rule> r = start();
+    std::vector<Rule> r{Box("check parameters", plat::IDYES), TypeInto("Species Analysis", minimum),
+                        TypeInto("Experimental Parameters", {{466, "1"}})};
     r.insert(r.end(), more.begin(), more.end());
     return r;
   };
@@ -970,10 +967,6 @@ TEST_F(CommandCancel, ACancelAnywhereInTheConstraintEntryEndsIt) {
   } cases[] = {
       {"Cancel at the meniscus's upper limit", with({CancelPrompt("enter upper limit")})},
       {"Cancel at the meniscus's lower limit", with({CancelPrompt("enter lower limit")})},
-      {"Cancel in the second Species Analysis", with({Box("MAXIMUM", plat::IDYES), CancelDialog("Species Analysis")})},
-      {"Cancel in the second Experimental Parameters",
-       with({Box("MAXIMUM", plat::IDYES), TypeInto("Species Analysis", {{407, "4.0"}}),
-             CancelDialog("Experimental Parameters")})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -981,8 +974,8 @@ TEST_F(CommandCancel, ACancelAnywhereInTheConstraintEntryEndsIt) {
     const auto before = State();
     Command(589, c.rules);
     EXPECT_EQ(iConstrainParams, 0);
+    EXPECT_EQ(Said("now enter MAXIMUM"), 0);
     EXPECT_EQ(Said("equal ends"), 0);
-    EXPECT_EQ(Said("constrained"), 0);
     EXPECT_EQ(AnalysisDifferences(before, State()), "");
   }
   Start(true);
