@@ -33,6 +33,7 @@
 #include "shell/analysiskeeper.h"
 #include "shell/settings.h"
 #include "shell/zeziwindow.h"
+#include "tools/toolshell.h"
 
 namespace {
 
@@ -1002,8 +1003,9 @@ TEST_F(CommandCancel, TheSyringeConcentrationAskedAgainSuggestsAValidValue) {
   EXPECT_EQ(GetNExpAllocated(), 0);
 }
 
-// A folder that cannot be made (it exists) is said under the caption of the command's other
-// boxes, the copy of a configuration's data and the ITC configuration series alike.
+// A folder that cannot be made (it exists, or a file stands in its place) is said under the
+// caption of the command's other boxes: the copy of a configuration's data, the ITC
+// configuration series and the generators alike.
 TEST_F(CommandCancel, AFolderThatCannotBeMadeIsSaidUnderTheCommandsCaption) {
   ASSERT_TRUE(sourcetree::ExampleIsThere());
   const auto captionOf = [this](const std::string& text) {
@@ -1023,6 +1025,20 @@ TEST_F(CommandCancel, AFolderThatCannotBeMadeIsSaidUnderTheCommandsCaption) {
   Command(580, {Box("create series of configs?", plat::IDYES),
                 SaveAs("enter filename to save ITC config series", dir_ + "design/s")});
   EXPECT_EQ(captionOf("could not create new directory"), "simulate ITC config series");
+
+  // The velocity generator's configuration folder (a file stands where it goes), after its
+  // global parameters were typed: said under the generator's caption, and the analysis is put
+  // back, log K included.
+  Start(true);
+  Command(267, {});
+  std::string work = ToolsWorkFolder();
+  if (!work.empty() && work.back() != '/') work += '/';
+  std::filesystem::create_directories(work);
+  std::ofstream(work + "simconfig1.talvorn") << "a file\n";
+  const auto before = State();
+  Command(1012, {TypeInto("A + B <--> AB", {{428, "5"}})});
+  EXPECT_EQ(captionOf("could not create new config directory"), "generate SV data");
+  EXPECT_EQ(AnalysisDifferences(before, State()), "");
 }
 
 // The residual plot shows the residuals of the fit shown: after a model selection (no fit
