@@ -384,7 +384,7 @@ bool ZEZIWindow::FolderCopyConfig() {
         }
   if (const std::error_code made = plat::CreateNewFolder(chosen)) {
     MessageBox(plat::FileFailureText("could not create new directory", chosen, plat::FileAccess::MakeFolder, made).c_str(),
-               "");
+               "COPY CONFIGURATION DATA");
     return false;
   }
   std::error_code ec;

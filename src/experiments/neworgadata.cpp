@@ -214,7 +214,7 @@ bool CExperiment::LoadOneScan(ZEZIWindow* pTWindow, int f, const char* path, con
   ppAFit[f] = vector(1, n);
   ppAFittmp[f] = vector(1, n);
   ppARes[f] = vector(1, n);
-  for (int i = 1; i <= n; ++i) ppARes[f][i] = ppAData[f][i];
+  for (int i = 1; i <= n; ++i) ppARes[f][i] = 0.0f;  // no fit yet, so no residual
   MakeScanViews(f);
   return true;
 }

@@ -364,9 +364,12 @@ void CExperiment::UpdateResMF(bool rescale) {
         pResPlot->SetXAutoYRange(IsothermCMin, IsothermCMax);
     }
   }
-  auto residuals = [this](int f, int lo, int hi, bool zero) {
+  // Residuals belong to a fit shown: without one (the data loaded, a model selected since the
+  // run) the plot holds none, not the data against a fit of zero.
+  const bool noFit = !bPaintFit;
+  auto residuals = [this, noFit](int f, int lo, int hi, bool zero) {
     for (int i = lo < 1 ? 1 : lo; i <= hi && i <= NDAT[f]; ++i)
-      ppARes[f][i] = zero ? 0.0f : ppAData[f][i] - ppAFit[f][i];
+      ppARes[f][i] = zero || noFit ? 0.0f : ppAData[f][i] - ppAFit[f][i];
   };
   if (FitLeftLim != 0.0f && FitRightLim != 0.0f) {
     float xmax = FitRightLim;

@@ -61,7 +61,7 @@ bool CExperiment::LoadDLSData(ZEZIWindow* pTWindow, const char* pLoadDataDirecto
     ppADataRef[f] = vector(1, n);
     for (int i = 1; i <= n; ++i) {
       ppAFit[f][i] = ppAFittmp[f][i] = ppADataRef[f][i] = 0.0f;
-      ppARes[f][i] = ppAData[f][i];
+      ppARes[f][i] = 0.0f;  // no fit yet, so no residual
     }
     MakeScanViews(f);
   }

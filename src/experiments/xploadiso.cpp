@@ -110,7 +110,7 @@ void CExperiment::StoreIsothermSlot(int f, IsothermFileData& d, const char* name
   ppARes[f] = vector(1, n);
   for (int i = 1; i <= n; ++i) {
     ppAFit[f][i] = ppAFittmp[f][i] = 0.0f;
-    ppARes[f][i] = ppAData[f][i];
+    ppARes[f][i] = 0.0f;  // no fit yet, so no residual
   }
   float* x = IsothermAbscissa(f, false);
   float* xp = IsothermAbscissa(f, true);

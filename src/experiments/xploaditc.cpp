@@ -139,7 +139,7 @@ bool CExperiment::LoadITCData(ZEZIWindow* pTWindow, const char* pLoadDataDirecto
       ppADataRef[1][j] = ppAData[1][j] * ITCsyingeconcIniRef * ITCinjvol[j] * 1e-6f;
   }
   for (int j = 1; j <= n; ++j) {
-    ppARes[1][j] = ppAData[1][j];
+    ppARes[1][j] = 0.0f;  // no fit yet, so no residual
     ppAFit[1][j] = ppAFittmp[1][j] = 0.0f;
   }
   MakeScanViews(1);

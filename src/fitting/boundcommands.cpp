@@ -126,28 +126,40 @@ class EntryState {
   std::unique_ptr<HeldParameterValues> held_;
 };
 
+// The experiment dialog of slot x; false when a question it asked after its OK was cancelled
+// (the range of a meniscus or bottom newly floated): the entry ends there, as at its own
+// questions. A Cancel of the dialog itself keeps the values it showed, and the entry goes on.
+bool ExperimentDialog(ZEZIWindow* w, int x) {
+  const long cancels = plat::CancelCount();
+  const bool ok = w->ModifyExperiment(x);
+  return !ok || plat::CancelCount() == cancels;
+}
+
 // The global-parameter dialog, then the experiment dialogs: the only experiment directly,
-// otherwise by number until 0, a cancel or the last one.
-void ParameterDialogs(ZEZIWindow* w, bool askExperiments) {
+// otherwise by number until 0, a cancel or the last one. False when a question within an
+// experiment dialog was cancelled.
+bool ParameterDialogs(ZEZIWindow* w, bool askExperiments) {
   w->CmFitParams();
-  if (!askExperiments) return;
+  if (!askExperiments) return true;
   const int loaded = GetNExpAllocated();
   if (loaded == 1) {
-    for (int x = 1; x <= iMaxExp; x++)
-      if (ppAllExperiments[x]) w->CmModifyExperiment(x);
+    bool go = true;
+    for (int x = 1; x <= iMaxExp && go; x++)
+      if (ppAllExperiments[x]) go = ExperimentDialog(w, x);
     w->bModifiedExperiments = true;
-    return;
+    return go;
   }
   int suggest = 0;
   for (;;) {
     int x = 0;
     if (!AskCount(NumberPrompt::ExperimentSlotOrNone, &x, suggest, "edit experiment#", "EDIT EXPERIMENTAL PARAMETERS"))
-      return;
-    if (x <= 0 || !ppAllExperiments[x]) return;
-    w->CmModifyExperiment(x);
+      return true;
+    if (x <= 0 || !ppAllExperiments[x]) return true;
+    const bool go = ExperimentDialog(w, x);
     w->bModifiedExperiments = true;
+    if (!go) return false;
     suggest = std::min(x + 1, iMaxExp);
-    if (x + 1 > loaded) return;
+    if (x + 1 > loaded) return true;
   }
 }
 
@@ -197,7 +209,7 @@ bool GetParameterConstraints(ZEZIWindow* w) {
       WriteUnbounded(mins);
     }
     w->bModifiedExperiments = false;
-    ParameterDialogs(w, true);
+    if (!ParameterDialogs(w, true)) break;
     if (!RememberWhatToFloat()) break;
     newMask.assign(FLOATSTORE, FLOATSTORE + NFLOATSTORE + 1);
     Packed minimums = PackCurrent();
@@ -225,7 +237,7 @@ bool GetParameterConstraints(ZEZIWindow* w) {
       }
     }
     SetStore(newMask.data());
-    ParameterDialogs(w, w->bModifiedExperiments);
+    if (!ParameterDialogs(w, w->bModifiedExperiments)) break;
     if (!RememberWhatToFloat()) break;
     bool same = SimValuesToOptiPars(0, nullptr) == mm;
     for (int i = 1; i <= NFLOATSTORE && same; i++) same = FLOATSTORE[i] == newMask[i];

@@ -69,6 +69,60 @@ SearchRange SuggestedSearchRange(const AnalysisProblem& problem, const std::stri
   return r;
 }
 
+// The two ends of a range to search or trace over a parameter, the maximum asked first.
+struct RangeEnds {
+  TypedRange bounds;         // what each end may be
+  const char* maxPrompt;
+  const char* minPrompt;
+  float maxSuggestion, minSuggestion;
+  std::string label;         // the parameter's name
+  float start;               // the value the analysis starts from
+  const char* value;         // how the prompts call it: "best-fit" or "current"
+  const char* run;           // what runs over the range: "search", "projection"
+  bool equalRefused;         // equal ends are asked again (they leave nothing to search)
+  const char* caption;
+};
+
+// Asks the ends into *maxval and *minval; false when cancelled. Ends typed the wrong way round
+// are named and asked again, suggested the other way round (never swapped behind the user's
+// back); equal ends are asked again where they are refused. A range that leaves the start value
+// out is said and taken as typed (it may be meant): the analyses step from the start value to
+// each end, so the near side is stepped over as well.
+bool AskRangeEnds(const RangeEnds& q, float* maxval, float* minval) {
+  float smax = q.maxSuggestion, smin = q.minSuggestion;
+  for (;;) {
+    if (!AskNumberWithin(NumberPrompt::AnyNumber, q.bounds, maxval, smax, q.maxPrompt, q.caption) ||
+        !AskNumberWithin(NumberPrompt::AnyNumber, q.bounds, minval, smin, q.minPrompt, q.caption))
+      return false;
+    if (*maxval < *minval) {
+      plat::MessageBox(plat::CFormat("the maximum value %g lies below the minimum value %g: the ends of the %s range "
+                                     "of %s were typed the wrong way round - please enter them again",
+                                     static_cast<double>(*maxval), static_cast<double>(*minval), q.run,
+                                     q.label.c_str()),
+                       q.caption, plat::MB_OK);
+      smax = *minval;
+      smin = *maxval;
+      continue;
+    }
+    if (*maxval == *minval && q.equalRefused) {
+      // An empty range tests nothing and reports both limits as not found.
+      plat::MessageBox(plat::CFormat("maximum value for search %g must differ from minimum value for search %g: the "
+                                     "search steps from the best value to each of them",
+                                     static_cast<double>(*maxval), static_cast<double>(*minval)),
+                       q.caption, plat::MB_OK);
+      continue;
+    }
+    break;
+  }
+  if (q.start < *minval || q.start > *maxval)
+    plat::MessageBox(plat::CFormat("the %s range of %s from %g to %g leaves out its %s value %.4f, where the %s "
+                                   "starts: it steps from there to the ends of the range",
+                                   q.run, q.label.c_str(), static_cast<double>(*minval), static_cast<double>(*maxval),
+                                   q.value, static_cast<double>(q.start), q.run),
+                     q.caption, plat::MB_OK);
+  return true;
+}
+
 }  // namespace
 
 TypedRange SearchBoundRange(float best, const SearchRange& suggested, const ParameterRange& r) {
@@ -95,21 +149,20 @@ TypedRange SearchBoundRange(float best, const SearchRange& suggested, const Para
 }
 
 bool AskSearchRange(float best, const SearchRange& suggested, const ParameterRange& r,
-                    const std::string& stepPrompt, const char* caption, SearchRange* in) {
-  const TypedRange bounds = SearchBoundRange(best, suggested, r);
-  for (;;) {
-    if (!AskNumberWithin(NumberPrompt::AnyNumber, bounds, &in->maxval, suggested.maxval,
-                         "please enter maximum value for search", caption) ||
-        !AskNumberWithin(NumberPrompt::AnyNumber, bounds, &in->minval, suggested.minval,
-                         "please enter minimum value for search", caption))
-      return false;
-    if (in->maxval != in->minval) break;
-    // An empty range tests nothing and reports both limits as not found.
-    plat::MessageBox(plat::CFormat("maximum value for search %g must differ from minimum value for search %g: the "
-                                   "search steps from the best value to each of them",
-                                   static_cast<double>(in->maxval), static_cast<double>(in->minval)),
-                     caption, plat::MB_OK);
-  }
+                    const std::string& stepPrompt, const char* caption, SearchRange* in, const std::string& label,
+                    const char* value) {
+  const RangeEnds q{SearchBoundRange(best, suggested, r),
+                    "please enter maximum value for search",
+                    "please enter minimum value for search",
+                    suggested.maxval,
+                    suggested.minval,
+                    label,
+                    best,
+                    value,
+                    "search",
+                    true,
+                    caption};
+  if (!AskRangeEnds(q, &in->maxval, &in->minval)) return false;
   return AskStep(&in->step, suggested.step, suggested.step, stepPrompt.c_str(), caption);
 }
 
@@ -156,7 +209,7 @@ std::string ConfidenceSearchDialogue(const AnalysisProblem& problem, int, const 
   char prompt[300];
   std::snprintf(prompt, sizeof prompt, "search step-size: (%s %s=%.4f%s)", w.value, label.c_str(), b, w.note);
   SearchRange in{0, 0, 0};
-  bool ok = AskSearchRange(b, r, ConstrainedParameterRange(1), prompt, caption, &in);
+  bool ok = AskSearchRange(b, r, ConstrainedParameterRange(1), prompt, caption, &in, label, w.value);
   if (ok && CheckSearchRange(in)) {
     char msg[200];
     std::snprintf(msg, sizeof msg, "# of steps between min and max could exceed %d - reducing stepsize to %f",
@@ -212,11 +265,10 @@ bool TraceProjection1dDialogue(const AnalysisProblem& problem, int, const std::s
   std::snprintf(p2, sizeof p2, "min value for search: (%s %s=%.4f%s)", w.value, label.c_str(), b, w.note);
   std::snprintf(p3, sizeof p3, "tracing w step-size: (%s %s=%.4f%s)", w.value, label.c_str(), b, w.note);
   SearchRange in{0, 0, 0};
-  ok = ok && AskNumber(NumberPrompt::AnyNumber, &in.maxval, smax, true, p1, caption) &&
-       AskNumber(NumberPrompt::AnyNumber, &in.minval, smin, true, p2, caption) &&
-       AskStep(&in.step, sstep, logK ? 0.01f : 0.01f * b, p3, caption);
+  const RangeEnds q{NumberPromptOf(NumberPrompt::AnyNumber).range, p1, p2, smax, smin, label, b, w.value,
+                    "projection", false, caption};
+  ok = ok && AskRangeEnds(q, &in.maxval, &in.minval) && AskStep(&in.step, sstep, logK ? 0.01f : 0.01f * b, p3, caption);
   if (ok) {
-    if (in.maxval < in.minval) std::swap(in.maxval, in.minval);
     in.step = std::fabs(in.step);
     AskConstrainedFitOptions(caption);
   }
@@ -274,13 +326,20 @@ bool TraceProjection2dDialogue(const AnalysisProblem& problem, Projection2dSetti
     std::snprintf(p2, sizeof p2, "enter min for %s: (%s=%.4f%s)", label.c_str(), w.value, b, w.note);
     std::snprintf(p3, sizeof p3, "tracing step-size %s: (%s=%.4f%s)", label.c_str(), w.value, b, w.note);
     const ParameterRange range = ConstrainedParameterRange(i);
-    ok = AskNumber(NumberPrompt::AnyNumber, maxs[i],
-                   KeepSearchBoundInRange(logK ? b + 2 : (1 + 10 * sigma) * b, b, range), true, p1, caption) &&
-         AskNumber(NumberPrompt::AnyNumber, mins[i],
-                   KeepSearchBoundInRange(logK ? b - 2 : (1 - 10 * sigma) * b, b, range), true, p2, caption) &&
+    const RangeEnds q{NumberPromptOf(NumberPrompt::AnyNumber).range,
+                      p1,
+                      p2,
+                      KeepSearchBoundInRange(logK ? b + 2 : (1 + 10 * sigma) * b, b, range),
+                      KeepSearchBoundInRange(logK ? b - 2 : (1 - 10 * sigma) * b, b, range),
+                      label,
+                      b,
+                      w.value,
+                      "projection",
+                      false,
+                      caption};
+    ok = AskRangeEnds(q, maxs[i], mins[i]) &&
          AskStep(steps[i], logK ? 0.01f : 0.1f * sigma * b, logK ? 0.01f : 0.01f * b, p3, caption);
     if (ok) {
-      if (*maxs[i] < *mins[i]) std::swap(*maxs[i], *mins[i]);
       *steps[i] = std::fabs(*steps[i]);
     }
   }

@@ -23,11 +23,14 @@ void AskConstrainedFitOptions(const char* caption);
 // trial an unphysical model.
 TypedRange SearchBoundRange(float best, const SearchRange& suggested, const ParameterRange& r);
 // "please enter maximum value for search", "please enter minimum value for search" (each asked
-// again naming the range above when outside it) and the step with `stepPrompt` (a step of 0 is
-// replaced by the suggestion and asked once more; 0 again cancels) into *in. False when
-// cancelled.
+// again naming the range above when outside it; equal ends, or ends the wrong way round, named
+// and both asked again; a range that leaves out `best` said and taken) and the step with
+// `stepPrompt` (a step of 0 is replaced by the suggestion and asked once more; 0 again cancels)
+// into *in. `label` names the parameter, `value` how `best` is called ("best-fit", "current").
+// False when cancelled.
 bool AskSearchRange(float best, const SearchRange& suggested, const ParameterRange& r,
-                    const std::string& stepPrompt, const char* caption, SearchRange* in);
+                    const std::string& stepPrompt, const char* caption, SearchRange* in, const std::string& label,
+                    const char* value = "best-fit");
 
 // Steps of the interactive confidence search after the selection: work vectors, suggestions,
 // P, range and step, fit options, the search and its report (returned, and shown under

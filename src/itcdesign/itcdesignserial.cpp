@@ -92,7 +92,7 @@ bool AskSearchSettings(const std::string& label, float b, SearchSettings* s) {
   SearchRange r = def;
   bDontRefreshScreen2 = true;
   const std::string prompt = plat::CFormat("search step-size: (best-fit %s=%.4f)", label.c_str(), b);
-  if (!AskSearchRange(b, def, ConstrainedParameterRange(1), prompt, kCaption, &r)) return false;
+  if (!AskSearchRange(b, def, ConstrainedParameterRange(1), prompt, kCaption, &r, label)) return false;
   if (CheckSearchRange(r))
     plat::MessageBox(plat::CFormat("# of steps between min and max could exceed %d - reducing stepsize to %f",
                                    NMAXSEARCHTRIALS, r.step),

@@ -233,7 +233,7 @@ void GenerateITCConfigSeries(ZEZIWindow* pWind) {
   const std::string folder = WithConfigExtension(path, ".talvorn_series");
   if (const std::error_code made = plat::CreateNewFolder(folder)) {
     plat::MessageBox(plat::FileFailureText("could not create new directory", folder, plat::FileAccess::MakeFolder, made),
-                     "", plat::MB_OK);
+                     kSeriesCaption, plat::MB_OK);
     return;
   }
   // The folder goes again where a Cancel or a refusal at a later question ends the series before

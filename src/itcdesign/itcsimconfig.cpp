@@ -252,8 +252,8 @@ bool MakeSimulatedITCconfigFromScratch(bool bremoveall, ZEZIWindow* pWind, char*
   const std::string config = folder + "/" + sp.name + sp.ext;
   if (const std::error_code made = plat::CreateNewFolder(folder)) {
     plat::MessageBox(
-        plat::FileFailureText("could not create new config directory", folder, plat::FileAccess::MakeFolder, made), "",
-        plat::MB_OK);
+        plat::FileFailureText("could not create new config directory", folder, plat::FileAccess::MakeFolder, made),
+        "simulate ITC config", plat::MB_OK);
     return false;
   }
   // Step 5: the deep copy; the experiments keep their own names and load strings.

@@ -47,6 +47,14 @@ bool ask(const NumberPromptRow& row, std::string text, const char* prompt, const
   const std::string caption = title ? title : defaultTitle;
   const std::string promptText = prompt ? prompt : "";
   std::string shown = promptText;
+  // A refused text is named in the prompt asked again, which suggests the first suggestion where
+  // that is a number the row takes (and nothing where it is not), never the refused text.
+  std::string again;
+  {
+    double v = 0;
+    std::string why;
+    if (ReadPromptNumber(row, text, prompt, v, why)) again = text;
+  }
   bool confirmed = false;
   for (int attempt = 0;; ++attempt) {
     if (watch()) watch()(row, attempt);
@@ -58,6 +66,7 @@ bool ask(const NumberPromptRow& row, std::string text, const char* prompt, const
     }
     plat::Beep(plat::MB_ICONASTERISK);
     shown = why + (because.empty() ? "" : " " + because) + "\n" + promptText;
+    text = again;
   }
   StopSoundFun();
   return confirmed;
@@ -175,7 +184,6 @@ bool AskNumberPair(NumberPrompt id, float* lo, float* hi, float loSugg, float hi
     if (!AskNumberWithin(id, RealRange(bound, r.hi, true, r.hiOpen), &b, hiSugg, hiPrompt, title))
       return false;
     if (b > a) break;  // a typed value above the bound that rounds onto the lower end as a float
-    hiSugg = b;
   }
   *lo = a;
   *hi = b;

@@ -446,8 +446,8 @@ int SignalLoadingsToCurrentModel(int slot) {
 }
 
 void ForgetShownResults(ZEZIWindow* w) {
-  // Each experiment back to the view of its loading: no fitted scans, residuals of a zero fit
-  // (the data), no fitted baseline and none of the fitted systematic noise, time-invariant and
+  // Each experiment back to the view of its loading: no fitted scans and so no residuals, no
+  // fitted baseline and none of the fitted systematic noise, time-invariant and
   // radial-invariant alike (subtracting the noise afterwards would remove only a part of it).
   for (int x = 1; x <= iMaxExp; x++) {
     CExperiment* e = ppAllExperiments ? ppAllExperiments[x] : nullptr;

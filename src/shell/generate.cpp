@@ -178,6 +178,16 @@ void ZEZIWindow::CmGenerate() {
   auto yes = [this](const std::string& question) {
     return MessageBox(question.c_str(), kCaption, plat::MB_YESNO) == plat::IDYES;
   };
+  // A generator that ends having generated nothing (No to every set, a template it cannot
+  // simulate) is put back as after a Cancel: the model it switched to and the values its
+  // dialog took were for the sets it did not make.
+  bool generated = false;
+  struct NothingGenerated {
+    const bool& generated;
+    ~NothingGenerated() {
+      if (!generated) plat::NoteAbandoned();
+    }
+  } nothing{generated};
 
   for (int i = 1; i <= iMaxExp; ++i) {
     CExperiment* x = ppAllExperiments ? ppAllExperiments[i] : nullptr;
@@ -315,6 +325,7 @@ void ZEZIWindow::CmGenerate() {
     }
     // The set was generated and written (or its failure said): the command's work.
     plat::NoteWorkDone();
+    generated = true;
     // A set that could not be made is said, where the generator has not said why.
     if (!made && XPMessagesShown() == shown)
       MessageBox(("the data of set #" + std::to_string(i) + " could not be generated; nothing was written").c_str(),

@@ -27,6 +27,7 @@
 #include "parameters/ormodels.h"
 #include "platform/sys/clocale.h"
 #include "platform/sys/filefailure.h"
+#include "platform/ui/answers.h"
 #include "platform/ui/ui.h"
 #include "kit/cwinplot.h"
 #include "tools/generateshell.h"
@@ -273,8 +274,12 @@ void CopyExtinctionFromBelow(CExperiment* t, bool spectral) {
 }
 
 // Abandons a preparation that cannot go on or was cancelled: nothing is written under an
-// unchosen path, and the window is put back as it was.
-void Abandon(ZEZIWindow* w) { AbandonGeneration(w); }
+// unchosen path, and the window is put back as it was; a refusal of its own after the dialogs
+// wrote is put back by the command as after a Cancel (the values typed were for the set not made).
+void Abandon(ZEZIWindow* w) {
+  AbandonGeneration(w);
+  plat::NoteAbandoned();
+}
 
 // The common steps of every preparation up to the template: model check, summary flags, global
 // parameters, simulation configuration, save dialog, template. False when no template was made.
@@ -293,19 +298,20 @@ bool PrepareCommon(ZEZIWindow* w, const KindRow& k) {
   // A generation still waiting in an explorer ends first, putting back what it changed, so that
   // this one puts back the window as it was before either.
   if (pSIMParameterTemplateXP) AbandonGeneration(w);
-  char path[260] = "";
-  PrepareConfigPaths(w, SimConfigName, path, k.stem);
-  if (!path[0] || !GenSuggestASavePath(w, path, 260, k.caption, "xp")) {
+  // Ended here (the save dialog cancelled, a folder or a slot refused): the global parameters
+  // the dialog above took go back with the rest.
+  const auto ended = [w] {
     UndoPreparation(w);
+    plat::NoteAbandoned();
     return false;
-  }
+  };
+  char path[260] = "";
+  PrepareConfigPaths(w, SimConfigName, path, k.stem, k.caption);
+  if (!path[0] || !GenSuggestASavePath(w, path, 260, k.caption, "xp")) return ended();
   CopyPath(SimSavePath, path);
   PrepareSimulationXp();
   CExperiment* t = pSIMParameterTemplateXP;
-  if (!t) {
-    UndoPreparation(w);
-    return false;
-  }
+  if (!t) return ended();
   t->DataType = k.dataType;
   t->ExperimentType = k.experimentType;
   t->ExperimentalNoise = k.noise;
@@ -544,7 +550,7 @@ void PrepareSimulationXp() {
 }
 
 void PrepareConfigPaths(ZEZIWindow* pWind, char* transfersimconfigname, char* transfersavepath,
-                        const char* transfername) {
+                        const char* transfername, const char* caption) {
   ArmUndo();
   std::string config;
   auto firstFree = [](const std::string& base) {
@@ -571,7 +577,7 @@ void PrepareConfigPaths(ZEZIWindow* pWind, char* transfersimconfigname, char* tr
       Box(pWind,
           plat::FileFailureText("could not create new config directory", fs::path(config).parent_path().string(),
                                 plat::FileAccess::MakeFolder),
-          "");
+          caption);
       return;
     }
     CurrentConfigPath = config;
@@ -1142,7 +1148,7 @@ void AfterthoughtPrepareSimulation(ZEZIWindow* pWind, CExperiment* pSimExp) {
   // Kinds without a path to write to end here: nothing is generated under an unchosen path.
   if (!stem) return Abandon(pWind);
   char path[260] = "";
-  PrepareConfigPaths(pWind, SimConfigName, path, stem);
+  PrepareConfigPaths(pWind, SimConfigName, path, stem, "generate experiment");
   if (!path[0] || !GenSuggestASavePath(pWind, path, 260, "generate experiment", "xp")) return Abandon(pWind);
   CopyPath(SimSavePath, path);
   if (std::strcmp(stem, "SimSurfCompiso") == 0) {

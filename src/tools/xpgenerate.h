@@ -45,8 +45,9 @@ bool GeneratorAcceptsModel(GeneratorKind kind);
 
 // ---- preparations and conditions ----
 void PrepareSimulationXp();
+// `caption` is that of the generation's other boxes (a folder that cannot be made is said under it).
 void PrepareConfigPaths(ZEZIWindow* pWind, char* transfersimconfigname, char* transfersavepath,
-                        const char* transfername);
+                        const char* transfername, const char* caption);
 void GetSurfBindIsoxpSimulationPrepared(ZEZIWindow* pWind);
 void GetSurfCompIsoxpSimulationPrepared(ZEZIWindow* pWind);
 void GetSVIsothermSimulationPrepared(ZEZIWindow* pWind);

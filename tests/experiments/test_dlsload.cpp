@@ -42,7 +42,7 @@ TEST_F(DLSLoadTest, SlotsInTimeOrderWithHeaderValues) {
   EXPECT_TRUE(x.bFitDLSCoherenceAreas);
   EXPECT_NEAR(x.ppAData[1][1], 0.9f, 1e-5);  // field form: √(g2 − 1)
   EXPECT_EQ(x.ppADataRef[1][1], 0.0f);
-  EXPECT_NEAR(x.ppARes[2][3], 0.5f, 1e-5);
+  EXPECT_EQ(x.ppARes[2][3], 0.0f);  // no fit yet, so no residual
   EXPECT_EQ(x.pAllParams, nullptr);
   EXPECT_DOUBLE_EQ(x.pAllDLSParams[2].ElapsedSeconds, 100.0);
   EXPECT_FLOAT_EQ(x.fAverageTemperature, 22.0f);

@@ -40,7 +40,7 @@ TEST_F(IsoLoadTest, TwoFilesLoadAsTwoSlots) {
   EXPECT_EQ(x.PrettyNDAT[1], 50);
   EXPECT_FLOAT_EQ(x.ppPrettyCAData[1][1], 1e-7f);
   EXPECT_EQ(x.ppPrettyFit[1][10], 0.0f);
-  EXPECT_FLOAT_EQ(x.ppARes[2][4], 0.9f);
+  EXPECT_EQ(x.ppARes[2][4], 0.0f);  // no fit yet, so no residual
   EXPECT_EQ(x.CTIMEORDER[2], 2);
   EXPECT_STREQ(x.ppDataFileNames[2], "b.isotherm");
   const std::string list = "\"" + dir_ + "\" \" a.isotherm b.isotherm\"";

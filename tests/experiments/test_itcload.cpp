@@ -52,7 +52,7 @@ TEST_F(ITCLoadTest, OwnTableLoadsWithItsFitRange) {
   EXPECT_FLOAT_EQ(x.ppRData[1][20], 2.0f);
   EXPECT_FLOAT_EQ(x.ppAData[1][3], -7.0f);
   EXPECT_EQ(x.ppADataRef[1][3], 0.0f);  // the table holds no raw heats
-  EXPECT_FLOAT_EQ(x.ppARes[1][3], -7.0f);
+  EXPECT_EQ(x.ppARes[1][3], 0.0f);  // no fit yet, so no residual
   EXPECT_EQ(x.ppAFit[1][3], 0.0f);
   EXPECT_FLOAT_EQ(x.ITCcellvolume, 1414.4f);
   EXPECT_NEAR(x.ITCInicellconc, 99.0f, 1e-2);

@@ -98,6 +98,7 @@ TEST_F(PanelTest, ResidualsInsideTheFitWindow) {
   x->FitRightLim = 6.065f;
   x->pFitLeftLimInd[1] = x->pFitLeftLimInd[2] = 4;
   x->pFitRightLimInd[1] = x->pFitRightLimInd[2] = 7;
+  x->bPaintFit = true;  // the fit is shown
   x->UpdateResMF(true);
   EXPECT_FLOAT_EQ(x->ppARes[1][3], 9.0f);  // outside the window: untouched
   EXPECT_NEAR(x->ppARes[1][4], 0.1f, 1e-6);
@@ -108,6 +109,11 @@ TEST_F(PanelTest, ResidualsInsideTheFitWindow) {
   x->UpdateResMF(true);
   EXPECT_NEAR(x->ppARes[1][1], 0.1f, 1e-6);
   EXPECT_NEAR(x->ppARes[2][10], 0.1f, 1e-6);
+  // With no fit shown (a model selected since), no residual: not the data against a fit of zero.
+  x->bPaintFit = false;
+  x->UpdateResMF(true);
+  EXPECT_EQ(x->ppARes[1][1], 0.0f);
+  EXPECT_EQ(x->ppARes[2][10], 0.0f);
 }
 
 TEST_F(PanelTest, TitrationAndIsothermLabels) {

@@ -60,8 +60,8 @@ TEST_F(ScanSetTest, LoadsAbsorbanceScansOntoANewGrid) {
   EXPECT_EQ(x.pFitRightLimInd[1], 260);
   EXPECT_EQ(x.iVelBoundMax[3], 260);
   EXPECT_EQ(x.iCommonGridLeftLimIndVEC[1], x.iCommonGridLeftLimInd);
-  // Residuals start as a copy of the data.
-  EXPECT_FLOAT_EQ(x.ppARes[1][10], x.ppAData[1][10]);
+  // No fit yet, so no residual (not the data against a fit of zero).
+  EXPECT_EQ(x.ppARes[1][10], 0.0f);
   ASSERT_NE(x.pppACommonLammFitData[4], nullptr);
 }
 

@@ -154,12 +154,14 @@ TEST_F(ConstraintEntry, EachWayThroughTheEntryChangesTheConstraintsOnly) {
        kXpCancel, false},
       {"s1 ticked, Cancel in Experimental Parameters, Cancel at MAXIMUM",
        m + "dialog \"Species Analysis\" 404=1\n" + kXpCancel + kNoMax, false},
+      // A Cancel at a range prompt ends the entry: MAXIMUM is not asked.
       {"Cancel at the upper limit of the range",
-       m + species + "dialog \"Experimental Parameters\" 466=1 469=5.90\ninput cancel match \"enter upper limit\"\n" +
-           kNoMax, false},
+       m + species + "dialog \"Experimental Parameters\" 466=1 469=5.90\ninput cancel match \"enter upper limit\"\n",
+       false},
       {"Cancel at the lower limit of the range",
        m + species + "dialog \"Experimental Parameters\" 466=1 469=5.90\ninput 5.93 match \"enter upper limit\"\n" +
-           "input cancel match \"enter lower limit\"\n" + kNoMax, false},
+           "input cancel match \"enter lower limit\"\n",
+       false},
       {"Cancel at MAXIMUM", m + species + menMin + kNoMax, false},
       {"TI noise unticked with the meniscus, Cancel at MAXIMUM",
        m + species + "dialog \"Experimental Parameters\" 466=1 469=5.90 465=0\ninput 5.93 match \"enter upper "
@@ -200,7 +202,7 @@ TEST_F(ConstraintEntry, AConstraintGoesWithItsExperimentAndFollowsItWhenOthersMo
   ASSERT_TRUE(sourcetree::ExampleIsThere());
   const std::string second =
       "open \"" + dir_ + "example/xp1.xp\"\nmenu \"Load Experiment\"\n" + kMin + kSpecies +
-      "input 2 match \"edit experiment#\"\ndialog \"Experimental Parameters\" 466=1 469=5.90\ninput cancel\n" +
+      "input 2 match \"edit experiment#\"\n" + kMeniscusMin +
       kMax + kSpecies + "input 2 match \"edit experiment#\"\n" + kMeniscusMax + kEntry;
   const std::string remove = "menu \"Remove Experiment\"\n";
   struct Case {

@@ -140,9 +140,9 @@ TEST_F(FitPaths, ARangePromptTakesItsOwnSuggestionAndACancelKeepsTheLimits) {
   EXPECT_EQ(ppAllExperiments[1]->MINBOTTOM, lower);
 }
 
-// A constraint on the meniscus entered through the parameter dialogs, its range prompt cancelled
-// (the range left unset): the cell stays as it was, where the unset limits of 0 once put meniscus
-// and bottom at 0 and the fit then asked for them by one chain of prompts per evaluation, each
+// A constraint on the meniscus entered through the parameter dialogs, its range answered (a
+// Cancel at the range ends the entry, which so no longer leaves the range unset): the cell stays
+// as it was, where the unset limits of 0 once put meniscus and bottom at 0 and the fit then asked for them by one chain of prompts per evaluation, each
 // evaluation refused in a box naming the solver's class, with a best chi-square of 0. The fit
 // under the constraint asks nothing and computes every point; ends apart around the meniscus
 // (the twin) and ends that hold it beyond the data's first radius alike.
@@ -154,7 +154,8 @@ TEST_F(FitPaths, AConstraintOnAMeniscusWithoutRangeKeepsTheCellAndItsFitAsksNoth
                                   "messagebox Yes match \"enter MINIMUM\"\ndialog \"Species Analysis\"\n"
                                   "dialog \"Experimental Parameters\" 466=1 469=") +
                               ends.first +
-                              "\ninput cancel\nmessagebox Yes match \"now enter MAXIMUM\"\n"
+                              "\ninput 6.1 match \"enter upper limit\"\ninput 5.9 match \"enter lower limit\"\n"
+                              "messagebox Yes match \"now enter MAXIMUM\"\n"
                               "dialog \"Species Analysis\"\ndialog \"Experimental Parameters\" 469=" +
                               ends.second + "\nmenu \"Modify/Add New Constraint\"\n";
     std::string boxes = Run(entry);

@@ -139,6 +139,46 @@ TEST(NumberPrompts, BlanksAroundTheNumberAreTakenAndTheSuggestionOfACountIsShown
   b.clear();
 }
 
+// A refused text is named in the prompt asked again, which suggests the prompt's own suggestion
+// (a value the row takes), never the refused text; a suggestion the row refuses is not offered
+// either. Counts and reals alike.
+TEST(NumberPrompts, APromptAskedAgainSuggestsItsSuggestionNotTheRefusedText) {
+  auto& b = defaultBackend();
+  const struct {
+    const char* what;
+    bool count;
+    NumberPrompt row;
+    float suggestion;
+    const char* typed;
+    bool offered;  // the second asking suggests what the first did (else nothing)
+  } cases[] = {
+      {"syringe concentration 0", false, NumberPrompt::ItcSyringeConcentration, 1.0f, "0", true},
+      {"syringe concentration -5", false, NumberPrompt::ItcSyringeConcentration, 100.0f, "-5", true},
+      {"not a number", false, NumberPrompt::PositiveNumber, 2.5f, "2,5", true},
+      {"a suggestion the row refuses is not offered", false, NumberPrompt::PositiveNumber, 0.0f, "-1", false},
+      {"a count of 0 iterations", true, NumberPrompt::MonteCarloIterations, 1000, "0", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    b.clear();
+    b.expectInput("", c.typed);
+    b.expectInputCancel("");
+    if (c.count) {
+      int n = 0;
+      EXPECT_FALSE(AskCount(c.row, &n, static_cast<int>(c.suggestion), "the prompt", "T"));
+    } else {
+      float v = 0;
+      EXPECT_FALSE(AskNumber(c.row, &v, c.suggestion, true, "the prompt", "T"));
+    }
+    const auto in = Inputs();
+    ASSERT_EQ(in.size(), 2u);
+    const std::string first = in[0].answer.substr(in[0].answer.find("(suggested "));
+    EXPECT_NE(first, "(suggested )");
+    EXPECT_EQ(in[1].answer, "Cancel " + (c.offered ? first : std::string("(suggested )")));
+  }
+  b.clear();
+}
+
 namespace {
 
 // A field shows the value it holds: the format's text where that reads back as the value with

@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "common/kindfiles.h"
@@ -19,6 +21,7 @@
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "experiments/xpresulttext.h"
+#include "fitting/errorsurface.h"
 #include "fitting/fitstate.h"
 #include "fitting/floatstore.h"
 #include "fitting/groups.h"
@@ -30,6 +33,7 @@
 #include "shell/analysiskeeper.h"
 #include "shell/settings.h"
 #include "shell/zeziwindow.h"
+#include "tools/toolshell.h"
 
 namespace {
 
@@ -911,6 +915,247 @@ TEST_F(CommandCancel, GlobalParametersShowsTheMassBalanceTheVelocityRunUses) {
   Command(212, {TypeInto("A + B <--> AB", {{411, "0"}})});
   EXPECT_EQ(Said("switching on mass balance"), 1);
   EXPECT_TRUE(bSedEqMassConservation);
+}
+
+// A generator that ends having generated nothing leaves the analysis as it was: "switch model?"
+// Yes, then No at the only set, from the example fitted with its species or with a c(s) (the
+// distribution stays the fit's). Answered through, it keeps its model (the test above).
+TEST_F(CommandCancel, AGeneratorThatGeneratesNothingLeavesTheAnalysisAsItWas) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  for (bool continuous : {false, true}) {
+    SCOPED_TRACE(continuous ? "c(s)" : "species");
+    if (continuous) {
+      StartContinuous();
+    } else {
+      Start(true);
+    }
+    const std::string table = continuous ? CopiedTable() : "";
+    const auto before = State();
+    const double fitted = CalculateReducedChiSquare();
+    Command(214, {Box("switch model?", plat::IDYES), Box("generate AUC velocity data", plat::IDNO)});
+    EXPECT_EQ(AnalysisDifferences(before, State()), "");
+    EXPECT_FALSE(bDiscreteDistribution);
+    EXPECT_EQ(bContinuousSDistribution, continuous);
+    if (continuous) {
+      EXPECT_EQ(CopiedTable(), table);
+    }
+    EXPECT_NEAR(RunChiSquare(), fitted, 1e-6 * fitted);
+    EXPECT_EQ(Said("put back as it was before it, except"), 0);
+  }
+}
+
+// The range prompts of the error analyses on the example fitted (s1 3.4937, M1 50 534): ends
+// typed the wrong way round are named and asked again, suggested the other way round (not
+// swapped silently); a range that leaves out the best-fit value is said; a range about it
+// says nothing. Each path then ends with a Cancel before its work, putting everything back.
+TEST_F(CommandCancel, RangePromptsSayReversedEndsAndARangeThatLeavesOutTheBestFit) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  const std::string reversed = "typed the wrong way round - please enter them again";
+  const std::string leftOut = "leaves out its best-fit value";
+  const auto s1Only = [] { return TypeInto("Species Analysis", {{404, "0"}}); };
+  struct Case {
+    const char* what;
+    int command;
+    std::vector<Rule> rules;
+    const char* said;      // the range's box ("" for none)
+    bool swapped;          // the wrong way round was said, and the ends asked again
+    const char* maxPrompt; // the maximum's prompt, asked again suggesting the typed minimum
+    const char* again;     // that suggestion
+  } cases[] = {
+      {"1-D: 3.40 over 3.45, both below the best", 577,
+       {s1Only(), Type("max value for search", "3.40"), Type("min value for search", "3.45"), CancelPrompt("1st report P")},
+       "the projection range of s1 from 3.4 to 3.45 leaves out its best-fit value 3.4937", true, "max value for search",
+       "3.45"},
+      {"1-D: 3.60 over 3.55, in order, above the best", 577,
+       {s1Only(), Type("max value for search", "3.60"), Type("min value for search", "3.55"), CancelPrompt("1st report P")},
+       "the projection range of s1 from 3.55 to 3.6 leaves out its best-fit value 3.4937", false, "", ""},
+      {"1-D: the suggested range about the best", 577, {s1Only(), CancelPrompt("1st report P")}, "", false, "", ""},
+      {"2-D: s1 the wrong way round about the best, M1 suggested", 578,
+       {TypeInto("Species Analysis", {{403, "0"}, {404, "0"}}), Type("enter max for s1", "3.45"),
+        Type("enter min for s1", "3.55"), CancelPrompt("1st report P")},
+       "", true, "enter max for s1", "3.55"},
+      {"2-D: M1 below the best", 578,
+       {TypeInto("Species Analysis", {{403, "0"}, {404, "0"}}), Type("enter max for D/M1", "49000"),
+        Type("enter min for D/M1", "48000"), CancelPrompt("1st report P")},
+       "the projection range of D/M1 from 48000 to 49000 leaves out its best-fit value 50534.3281", false, "", ""},
+      {"confidence search: the wrong way round about the best", 574,
+       {s1Only(), Type("please enter P", "0.683"), Type("please enter maximum value", "3.45"),
+        Type("please enter minimum value", "3.55"), CancelPrompt("search step-size")},
+       "", true, "please enter maximum value", "3.55"},
+      {"confidence search: above the best", 574,
+       {s1Only(), Type("please enter P", "0.683"), Type("please enter maximum value", "3.52"),
+        Type("please enter minimum value", "3.50"), CancelPrompt("search step-size")},
+       "the search range of s1 from 3.5 to 3.52 leaves out its best-fit value 3.4937", false, "", ""},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(true);
+    const auto before = State();
+    Command(c.command, c.rules);
+    EXPECT_EQ(Said(reversed), c.swapped ? 1 : 0);
+    EXPECT_EQ(Said(leftOut), *c.said ? 1 : 0);
+    if (*c.said) {
+      EXPECT_EQ(Said(c.said), 1);
+    }
+    if (c.swapped) {
+      // The maximum asked again suggests the minimum typed: one OK takes the ends in order.
+      std::vector<std::string> asked;
+      for (const Event& e : hb().transcript())
+        if (e.kind == "input" && e.text.find(c.maxPrompt) != std::string::npos) asked.push_back(e.answer);
+      ASSERT_EQ(asked.size(), 2u);
+      EXPECT_NE(asked[1].find(std::string("(suggested ") + c.again), std::string::npos) << asked[1];
+    }
+    EXPECT_EQ(AnalysisDifferences(before, State()), "");
+  }
+  // Equal ends are still refused by the search, and said as before.
+  Start(true);
+  Command(574, {s1Only(), Type("please enter P", "0.683"), Type("please enter maximum value", "3.5"),
+                Type("please enter minimum value", "3.5"), CancelPrompt("search step-size")});
+  EXPECT_EQ(Said("must differ from minimum value for search"), 1);
+  EXPECT_EQ(Said(reversed), 0);
+}
+
+// A projection over a range that leaves out the best fit is said and runs: as every projection,
+// it steps from the best-fit value to the ends of the range (here only up, to 3.60): every point
+// lies from the best fit to a step past 3.60, none below the best fit's chi-square.
+TEST_F(CommandCancel, AProjectionOverARangeBesideTheBestFitIsSaidAndRuns) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  Start(true);
+  const double fitted = CalculateReducedChiSquare();
+  Command(577, {TypeInto("Species Analysis", {{404, "0"}}), Box("trace until certain factor", plat::IDNO),
+                Type("max value for search", "3.60"), Type("min value for search", "3.58"),
+                Type("tracing w step-size", "0.01"), Box("add Simplex before", plat::IDNO)});
+  EXPECT_EQ(Said("leaves out its best-fit value 3.4937, where the projection starts: it steps from there to the "
+                 "ends of the range"),
+            1);
+  ASSERT_GE(nChiSquareMap, 2);
+  for (int i = 1; i <= nChiSquareMap; ++i) {
+    EXPECT_GE(pChiSquareMapPara[i], 3.4937f - 1e-4f);
+    EXPECT_LE(pChiSquareMapPara[i], 3.61f + 1e-4f);
+    EXPECT_GE(pChiSquareMapChi[i], fitted * (1 - 1e-6));
+  }
+  EXPECT_GE(pChiSquareMapPara[nChiSquareMap], 3.60f - 1e-4f);
+}
+
+// A Cancel at a prompt of the constraint entry's experiment dialog (the upper or the lower limit
+// of a meniscus floated in it) ends the entry as a No at MINIMUM or MAXIMUM does: nothing is
+// stored, nothing said of equal ends, the analysis as it was. Answered through with the
+// meniscus's ends typed apart, the limits are stored.
+TEST_F(CommandCancel, ACancelAtTheConstraintEntrysRangePromptsEndsIt) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  const std::vector<std::pair<int, std::string>> minimum = {{402, "0"}, {403, "0"}, {404, "1"}, {409, "0"},
+                                                            {410, "0"}, {411, "0"}, {407, "3.0"}};
+  const auto with = [&](std::vector<Rule> more) {
+    std::vector<Rule> r{Box("check parameters", plat::IDYES), TypeInto("Species Analysis", minimum),
+                        TypeInto("Experimental Parameters", {{466, "1"}})};
+    r.insert(r.end(), more.begin(), more.end());
+    return r;
+  };
+  const struct {
+    const char* what;
+    std::vector<Rule> rules;
+  } cases[] = {
+      {"Cancel at the meniscus's upper limit", with({CancelPrompt("enter upper limit")})},
+      {"Cancel at the meniscus's lower limit", with({CancelPrompt("enter lower limit")})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(true);
+    const auto before = State();
+    Command(589, c.rules);
+    EXPECT_EQ(iConstrainParams, 0);
+    EXPECT_EQ(Said("now enter MAXIMUM"), 0);
+    EXPECT_EQ(Said("equal ends"), 0);
+    EXPECT_EQ(AnalysisDifferences(before, State()), "");
+  }
+  Start(true);
+  Command(589, with({Box("MAXIMUM", plat::IDYES), TypeInto("Species Analysis", {{407, "4.0"}}),
+                     TypeInto("Experimental Parameters", {{469, "5.97"}})}));
+  EXPECT_EQ(iConstrainParams, 2);
+  EXPECT_EQ(Said("constrained are"), 1);
+}
+
+// The ITC load's syringe concentration asked again after a refused 0 suggests the prompt's own
+// 1 uM, not the 0; a Cancel there loads nothing.
+TEST_F(CommandCancel, TheSyringeConcentrationAskedAgainSuggestsAValidValue) {
+  Start(false);
+  const std::string table = dir_ + "titration.dat";
+  kindfiles::WriteSigmoidTitration(table);
+  Command(905, {Open("", table), TypeInto("893", {{678, "0"}}), Type("enter syringe concentration", "0"),
+                CancelPrompt("enter syringe concentration")});
+  std::vector<std::string> asked;
+  for (const Event& e : hb().transcript())
+    if (e.kind == "input" && e.text.find("enter syringe concentration") != std::string::npos) asked.push_back(e.answer);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0], "0 (suggested 1.000000)");
+  EXPECT_EQ(asked[1], "Cancel (suggested 1.000000)");
+  EXPECT_EQ(GetNExpAllocated(), 0);
+}
+
+// A folder that cannot be made (it exists, or a file stands in its place) is said under the
+// caption of the command's other boxes: the copy of a configuration's data, the ITC
+// configuration series and the generators alike.
+TEST_F(CommandCancel, AFolderThatCannotBeMadeIsSaidUnderTheCommandsCaption) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  const auto captionOf = [this](const std::string& text) {
+    std::string caption = "(none said)";
+    for (const Event& e : hb().transcript())
+      if (e.kind == "messagebox" && e.text.rfind(text, 0) == 0) caption = e.caption;
+    return caption;
+  };
+  Start(true);
+  std::filesystem::create_directories(dir_ + "copy/copied.talvorn");
+  Command(928, {SaveAs("enter new filename for configuration", dir_ + "copy/copied.talvorn"),
+                Box("remove TI and RI noise", plat::IDNO)});
+  EXPECT_EQ(captionOf("could not create new directory"), "COPY CONFIGURATION DATA");
+
+  ASSERT_NO_FATAL_FAILURE(StartTitration());
+  std::filesystem::create_directories(dir_ + "design/s.talvorn_series");
+  Command(580, {Box("create series of configs?", plat::IDYES),
+                SaveAs("enter filename to save ITC config series", dir_ + "design/s")});
+  EXPECT_EQ(captionOf("could not create new directory"), "simulate ITC config series");
+
+  // The velocity generator's configuration folder (a file stands where it goes), after its
+  // global parameters were typed: said under the generator's caption, and the analysis is put
+  // back, log K included.
+  Start(true);
+  Command(267, {});
+  std::string work = ToolsWorkFolder();
+  if (!work.empty() && work.back() != '/') work += '/';
+  std::filesystem::create_directories(work);
+  std::ofstream(work + "simconfig1.talvorn") << "a file\n";
+  const auto before = State();
+  Command(1012, {TypeInto("A + B <--> AB", {{428, "5"}})});
+  EXPECT_EQ(captionOf("could not create new config directory"), "generate SV data");
+  EXPECT_EQ(AnalysisDifferences(before, State()), "");
+}
+
+// The residual plot shows the residuals of the fit shown: after a model selection (no fit
+// shown) none, not the data against a fit of zero; a run makes them data less fit again.
+TEST_F(CommandCancel, NoResidualsAreShownAfterAModelSelection) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  Start(true);
+  const auto residuals = [this] {
+    Line("picture \"" + dir_ + "shown.svg\"");
+    const CExperiment* x = ppAllExperiments[1];
+    double sum = 0, off = 0;
+    for (int f = 1; f <= x->NFILES; ++f)
+      for (int i = x->pFitLeftLimInd[f]; i <= x->pFitRightLimInd[f]; ++i) {
+        sum += std::fabs(x->ppARes[f][i]);
+        off = std::max<double>(off, std::fabs(x->ppARes[f][i] - (x->ppAData[f][i] - x->ppAFit[f][i])));
+      }
+    return std::make_pair(sum, off);
+  };
+  auto [fitted, off] = residuals();
+  EXPECT_GT(fitted, 0);
+  EXPECT_EQ(off, 0);
+  Command(197, {});
+  Command(198, {});
+  EXPECT_EQ(residuals().first, 0);
+  Line("command 213");
+  std::tie(fitted, off) = residuals();
+  EXPECT_GT(fitted, 0);
+  EXPECT_EQ(off, 0);
 }
 
 }  // namespace

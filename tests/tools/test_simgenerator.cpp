@@ -152,7 +152,7 @@ TEST(SimGenerator, EquilibriumSpeedsFollowTheGradient) {
 TEST_F(SimGeneratorCommands, ConfigurationPathsAndSuggestedNames) {
   char config[260] = "", path[260] = "";
   // No configuration: simconfig1 in the work folder, with its folder made and made current.
-  PrepareConfigPaths(&W(), config, path, "SimSE");
+  PrepareConfigPaths(&W(), config, path, "SimSE", "generate SE data");
   const std::string c1 = std::string(TEMPPATH) + "simconfig1.talvorn/simconfig1.talvorn";
   EXPECT_EQ(std::string(config), c1);
   EXPECT_EQ(std::string(path), Suggested("SimSE"));
@@ -161,18 +161,18 @@ TEST_F(SimGeneratorCommands, ConfigurationPathsAndSuggestedNames) {
   // simconfig1 exists (saved deeply): the next number.
   ASSERT_TRUE(fs::exists(c1));
   bConfigKnown = false;
-  PrepareConfigPaths(&W(), config, path, "SimSE");
+  PrepareConfigPaths(&W(), config, path, "SimSE", "generate SE data");
   EXPECT_EQ(std::string(config), std::string(TEMPPATH) + "simconfig2.talvorn/simconfig2.talvorn");
   // Inside a simulation configuration: reused, and "_2" once "_1" exists.
   bConfigKnown = true;
   CurrentConfigPath = c1;
   std::ofstream(Suggested("SimITC")) << "x";
-  PrepareConfigPaths(&W(), config, path, "SimITC");
+  PrepareConfigPaths(&W(), config, path, "SimITC", "generate ITC data");
   EXPECT_EQ(std::string(config), c1);
   EXPECT_EQ(std::string(path), Suggested("SimITC", 1, 2));
   // A user configuration: a folder of its name beside it holds the simulation configurations.
   CurrentConfigPath = dir_ + "mine.talvorn";
-  PrepareConfigPaths(&W(), config, path, "SimSV");
+  PrepareConfigPaths(&W(), config, path, "SimSV", "generate SV data");
   EXPECT_EQ(std::string(config), dir_ + "mine/simconfig1.talvorn/simconfig1.talvorn");
   EXPECT_EQ(std::string(path), dir_ + "mine/simconfig1.talvorn/SimSV_1.xp");
 }
