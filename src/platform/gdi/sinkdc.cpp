@@ -4,6 +4,9 @@ namespace plat::gdi {
 
 Metafile SinkDC::begin(bool withFont, int px) const {
   Metafile m;
+  // The state records and the one operation after them, in one allocation: a run's progress
+  // lines come here several times for each step of its solver.
+  m.records.reserve(withFont ? 8 + 1 : 3 + 1);
   m.records.push_back(op::SelectPen{Pen{st_.pen.style, DevicePenWidth() > 1 ? DevicePenWidth() : st_.pen.width, st_.pen.color}});
   m.records.push_back(op::SelectBrush{st_.brush});
   m.records.push_back(op::Rop2{st_.rop2});
