@@ -2,8 +2,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <initializer_list>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "evaluation/families.h"
@@ -844,6 +848,50 @@ std::string BoundaryBeforeMeniscusFault(const CExperiment& e) {
                        noise, in.spread, w.lo, std::min(w.hi, last), first, last);
 }
 
+// A hash of everything StrayRowFault reads of e: its kind and data type, every scan's radii,
+// values and file name, the fit window, meniscus and bottom (0 where e holds no radial scans).
+std::size_t StrayRowInputs(const CExperiment& e) {
+  if (!IsRadialScanSet(e) || !e.ppAData) return 0;
+  std::size_t h = 0;
+  const auto add = [&h](const void* p, std::size_t bytes) {
+    const std::size_t v = std::hash<std::string_view>()(std::string_view(static_cast<const char*>(p), bytes));
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  };
+  const auto value = [&add](const auto& v) { add(&v, sizeof v); };
+  value(e.ExperimentType), value(e.DataType), value(e.NFILES), value(e.FitLeftLim), value(e.FitRightLim);
+  value(e.Meniscus), value(e.Bottom);
+  for (int k = 1; k <= e.NFILES; ++k) {
+    const int n = e.NDAT[k];
+    value(n);
+    const bool rows = n > 0 && e.ppRData[k] && e.ppAData[k];
+    value(rows);
+    if (rows) {
+      add(e.ppRData[k] + 1, sizeof(float) * static_cast<std::size_t>(n));
+      add(e.ppAData[k] + 1, sizeof(float) * static_cast<std::size_t>(n));
+    }
+    const char* file = e.ppDataFileNames && e.ppDataFileNames[k] ? e.ppDataFileNames[k] : "";
+    add(file, std::strlen(file));
+  }
+  return h;
+}
+
+// StrayRowFault as last found for e on this thread, found again where anything it reads changed:
+// it is asked at every check of the experiments and at every run (each species of a
+// distribution), and finds the course of every row of every scan.
+std::string KeptStrayRowFault(const CExperiment& e) {
+  struct Found {
+    std::size_t inputs = 0;
+    std::string fault;
+  };
+  thread_local std::map<const CExperiment*, Found> found;
+  const std::size_t inputs = StrayRowInputs(e);
+  const auto at = found.find(&e);
+  if (at != found.end() && at->second.inputs == inputs) return at->second.fault;
+  Found now{inputs, StrayRowFault(e)};
+  found[&e] = now;
+  return now.fault;
+}
+
 }  // namespace
 
 std::string StoredSedimentationFault(const CExperiment& e) {
@@ -856,7 +904,7 @@ std::string StoredSedimentationFault(const CExperiment& e) {
   if (faults.empty() && IsRadialScanSet(e))
     if (std::string cut = BoundaryBeforeMeniscusFault(e); !cut.empty()) faults.push_back(cut);
   if (faults.empty())
-    if (std::string stray = StrayRowFault(e); !stray.empty()) faults.push_back(stray);
+    if (std::string stray = KeptStrayRowFault(e); !stray.empty()) faults.push_back(stray);
   return faults.empty() ? std::string() : Numbered("experiment #%d: ", e.iExperimentNumber) + faults.front();
 }
 

@@ -190,13 +190,14 @@ void TailItems(CExperiment& x, std::vector<XpItem>& v) {
 }  // namespace
 
 std::vector<XpItem> XpTableItems(CExperiment& x, int from, int to) {
+  // Made for every keeping and comparing of an experiment's state (each command, each stamp
+  // check): one allocation holds the whole table, filtered in place.
   std::vector<XpItem> all;
+  all.reserve(128);
   HeadItems(x, all);
   TailItems(x, all);
-  std::vector<XpItem> out;
-  for (const XpItem& it : all)
-    if (it.line >= from && it.line <= to) out.push_back(it);
-  return out;
+  std::erase_if(all, [from, to](const XpItem& it) { return it.line < from || it.line > to; });
+  return all;
 }
 
 XpNumber XpReadLeadingNumber(std::string_view line, double& value) {

@@ -1,5 +1,6 @@
 // Writing the experiment file: the type, the comment, the data location and then every item of
 // the line table in order.
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -38,8 +39,10 @@ void AppendSci(std::string& out, float v, const char* label) {
   out += ")\n";
 }
 
-void AppendItems(std::string& out, CExperiment& x, int from, int to) {
-  for (const XpItem& it : XpTableItems(x, from, to)) XpAppendItem(out, it);  // null writes 0
+// The items of lines from..to of the table, in order (the table is sorted by line).
+void AppendItems(std::string& out, const std::vector<XpItem>& table, int from, int to) {
+  for (const XpItem& it : table)
+    if (it.line >= from && it.line <= to) XpAppendItem(out, it);  // null writes 0
 }
 
 int TitrationCode(const CExperiment& x) {
@@ -96,23 +99,24 @@ std::string LocationLine(const CExperiment& x, const std::string& xpPath) {
 std::string CExperiment::FormatExperimentFile(const char* pSaveFileName) {
   std::string out;
   const int type = ExperimentType;
+  const std::vector<XpItem> table = XpTableItems(*this, 0, INT_MAX);  // made once for every line
   AppendLine(out, "%d (ExperimentType: %s)\n", type, XpTypeName(type));
   out += Comment ? Comment : "";
   out += '\n';
   out += LocationLine(*this, pSaveFileName);
   out += '\n';
-  AppendItems(out, *this, 4, 6);
+  AppendItems(out, table, 4, 6);
   if (type == ISOTHERM || type == SURFBIND || type == SPRSOLCOMP || type == SPECTROSCOPY ||
       type == ANISOTROPY)
     AppendLine(out, "%d (%s)\n", static_cast<int>(DataType), DataKindName(DataType));
-  AppendItems(out, *this, 7, 10);
+  AppendItems(out, table, 7, 10);
   if (type == ITC) {
     AppendLine(out, "%d (titrationtype)\n", TitrationCode(*this));
   } else if (type == SPRSOLCOMP) {
     const int code = SurfCompBindFreeA ? 1 : SurfCompBindFreeB ? 2 : SurfCompBindFreeC ? 3 : 0;
     AppendLine(out, "%d (competitiontype)\n", code);
   }
-  AppendItems(out, *this, 11, 33);
+  AppendItems(out, table, 11, 33);
   AppendLine(out, "%d (NFILES)\n", NFILES);
   if (ppMultiLocalConcentrations) {
     out += "2 (ppMultiLocalConcentrations follow)\n";
@@ -132,17 +136,17 @@ std::string CExperiment::FormatExperimentFile(const char* pSaveFileName) {
   AppendLine(out, "%d (correct for rotor stretch in TI noise)\n", bCorrectRotorStretchTI ? 1 : 0);
   AppendLine(out, "%d (correct for rotor stretch in mass balance)\n", bCorrectRotorStretchMC ? 1 : 0);
   AppendExtraConcLines(out);
-  AppendItems(out, *this, 45, 65);
+  AppendItems(out, table, 45, 65);
   AppendPairTable(out, pSpectralChanges, piFitSpectralChanges, "# spectral changes",
                   "pSpectralChanges");
-  AppendItems(out, *this, 67, 77);
+  AppendItems(out, table, 67, 77);
   AppendLine(out, "%d (nNumberExcludedIsothermDataPoints)\n", nNumberExcludedIsothermDataPoints);
   for (int k = 1; k <= nNumberExcludedIsothermDataPoints && piListExcludedIsothermDataPoints; ++k)
     AppendLine(out, "%d (excluded point #%d)\n", piListExcludedIsothermDataPoints[k], k);
-  AppendItems(out, *this, 79, 98);
+  AppendItems(out, table, 79, 98);
   AppendPairTable(out, LocalAnisotropySpecies, pFitLocalAnisotropySpecies, "# anisotropy species",
                   "anisotropy species");
-  AppendItems(out, *this, 100, 112);
+  AppendItems(out, table, 100, 112);
   // What the loadings are: 1 signal (solved by a non-interacting model: a total and the other
   // species as fractions of it), 0 molar, -1 not known (read from a file that did not say).
   AppendLine(out, "%d (bLoadingsInSignalUnits)\n",

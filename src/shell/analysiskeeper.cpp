@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "config/ioconfig.h"
@@ -222,9 +223,15 @@ void ExperimentWorkRegions(CExperiment& x, Regions& r) {
 template <class F>
 void Keep(F regions, std::vector<std::size_t>& sizes, std::vector<char>& data) {
   Regions r;
+  r.reserve(256);
   regions(r);
+  std::size_t total = 0;
+  for (const auto& region : r) total += region.second;
+  // Every command keeps the state: one allocation each for the sizes and the bytes.
   sizes.clear();
+  sizes.reserve(r.size());
   data.clear();
+  data.reserve(total);
   for (const auto& [at, bytes] : r) {
     sizes.push_back(bytes);
     const char* c = static_cast<const char*>(at);
@@ -268,11 +275,17 @@ void AddLines(std::map<std::string, std::string>& s, const std::string& prefix, 
   }
 }
 
+// The regions' size and a hash of their bytes, each region hashed where it lies (the arrays of a
+// run's curves run to megabytes: no copy of them is made).
 std::string BytesDigest(const Regions& r) {
-  std::string all;
-  for (const auto& [at, bytes] : r)
-    if (bytes) all.append(static_cast<const char*>(at), bytes);
-  return std::to_string(all.size()) + " bytes, hash " + std::to_string(std::hash<std::string>()(all));
+  std::size_t size = 0, hash = 0;
+  for (const auto& [at, bytes] : r) {
+    if (!bytes) continue;
+    size += bytes;
+    const std::size_t h = std::hash<std::string_view>()(std::string_view(static_cast<const char*>(at), bytes));
+    hash ^= h + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2);
+  }
+  return std::to_string(size) + " bytes, hash " + std::to_string(hash);
 }
 
 }  // namespace

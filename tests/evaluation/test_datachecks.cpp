@@ -2,6 +2,8 @@
 // are no more than the values fitted to them, a cell no scan set fits in, and rows that stand far
 // from the course of their scans. Each case beside the sound data one step away, which runs.
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <random>
 
 #include "evalfixture.h"
@@ -326,6 +328,37 @@ TEST_F(DataChecks, AStrayRowIsNamedWhereverItLies) {
     const std::string fault = StoredSedimentationFault(*x);
     if (c.named.empty()) EXPECT_EQ(fault, "");
     for (const char* n : c.named) EXPECT_NE(fault.find(n), std::string::npos) << fault;
+  }
+}
+
+// The same experiment checked again after each edit in place (the answer is kept between checks
+// of data unchanged): every value the search reads changes what it finds, and back again.
+TEST_F(DataChecks, AStrayRowFoundAgainAfterEveryEditOfWhatItReads) {
+  auto x = Scans();
+  const char* row = "scan 4 (s103.ip1): its row at radius 6.5940 cm, 5 fringes";
+  const struct {
+    const char* what;
+    std::function<void(CExperiment&)> edit;
+    const char* named;  // "": no row is named
+  } steps[] = {
+      {"sound data", [](CExperiment&) {}, ""},
+      {"a row set 5 fringes off", [](CExperiment& e) { e.ppAData[4][100] = 5; }, row},
+      {"asked again", [](CExperiment&) {}, row},
+      {"the row put back on its course", [](CExperiment& e) { e.ppAData[4][100] = e.ppAData[4][99]; }, ""},
+      {"off again", [](CExperiment& e) { e.ppAData[4][100] = 5; }, row},
+      {"the window ending before it", [](CExperiment& e) { e.FitRightLim = 6.5f; }, ""},
+      {"the window to the cell's end again", [](CExperiment& e) { e.FitRightLim = 6.889f; }, row},
+      {"the scan's file renamed", [](CExperiment& e) { std::strcpy(e.ppDataFileNames[4], "s9.ip1"); },
+       "scan 4 (s9.ip1): its row at radius 6.5940 cm, 5 fringes"},
+      {"absorbance data", [](CExperiment& e) { e.DataType = ABSORBANCE; }, "its row at radius 6.5940 cm, 5 OD"},
+      {"the row's radius moved", [](CExperiment& e) { e.ppRData[4][100] = 6.595f; }, "its row at radius 6.5950 cm, 5 OD"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.edit(*x);
+    const std::string fault = StoredSedimentationFault(*x);
+    if (!*step.named) EXPECT_EQ(fault, "");
+    else EXPECT_NE(fault.find(step.named), std::string::npos) << fault;
   }
 }
 

@@ -2,8 +2,14 @@
 
 namespace plat::gdi {
 
-Metafile SinkDC::begin(bool withFont, int px) const {
-  Metafile m;
+void SinkDC::draw(bool withFont, int px, Record&& op) {
+  // Each piece selects the state it needs, so the pieces can follow one another: while a
+  // metafile is played they are appended to its drawing where they stand; else each goes to the
+  // sink alone, its records in one allocation (a run's progress lines come here several times
+  // for each step of its solver, and a played curve once for each of its segments).
+  Metafile single;
+  Metafile& m = batching_ ? batch_ : single;
+  if (!batching_) m.records.reserve(withFont ? 8 + 1 : 3 + 1);
   m.records.push_back(op::SelectPen{Pen{st_.pen.style, DevicePenWidth() > 1 ? DevicePenWidth() : st_.pen.width, st_.pen.color}});
   m.records.push_back(op::SelectBrush{st_.brush});
   m.records.push_back(op::Rop2{st_.rop2});
@@ -16,16 +22,8 @@ Metafile SinkDC::begin(bool withFont, int px) const {
     m.records.push_back(op::BkMode{st_.bkMode});
     m.records.push_back(op::TextAlign{st_.textAlign & ~static_cast<unsigned>(TA_UPDATECP)});
   }
-  return m;
-}
-
-void SinkDC::deliver(Metafile&& m) {
-  if (!batching_) {
-    sink_(std::move(m));
-    return;
-  }
-  // Every piece selects the state it needs, so the pieces can follow one another.
-  for (auto& r : m.records) batch_.records.push_back(std::move(r));
+  m.records.push_back(std::move(op));
+  if (!batching_) sink_(std::move(single));
 }
 
 void SinkDC::PlayMetafile(const Metafile& mf) {
@@ -47,39 +45,25 @@ void SinkDC::PlayMetafile(const Metafile& mf) {
 }
 
 void SinkDC::DevPolyline(const std::vector<Point>& pts) {
-  Metafile m = begin();
-  m.records.push_back(op::Polyline{pts});
-  deliver(std::move(m));
+  draw(false, 0, op::Polyline{pts});
 }
 void SinkDC::DevPolygon(const std::vector<Point>& pts) {
-  Metafile m = begin();
-  m.records.push_back(op::Polygon{pts});
-  deliver(std::move(m));
+  draw(false, 0, op::Polygon{pts});
 }
 void SinkDC::DevRectangle(const Rect& r) {
-  Metafile m = begin();
-  m.records.push_back(op::Rectangle{r});
-  deliver(std::move(m));
+  draw(false, 0, op::Rectangle{r});
 }
 void SinkDC::DevEllipse(const Rect& r) {
-  Metafile m = begin();
-  m.records.push_back(op::Ellipse{r});
-  deliver(std::move(m));
+  draw(false, 0, op::Ellipse{r});
 }
 void SinkDC::DevFillRect(const Rect& r, const Brush& b) {
-  Metafile m = begin();
-  m.records.push_back(op::FillRect{r, b});
-  deliver(std::move(m));
+  draw(false, 0, op::FillRect{r, b});
 }
 void SinkDC::DevSetPixel(Point p, Color c) {
-  Metafile m = begin();
-  m.records.push_back(op::SetPixel{p, c});
-  deliver(std::move(m));
+  draw(false, 0, op::SetPixel{p, c});
 }
 int SinkDC::DevTextOut(Point ref, const std::string& text, int px) {
-  Metafile m = begin(true, px);
-  m.records.push_back(op::TextOut{ref, text});
-  deliver(std::move(m));
+  draw(true, px, op::TextOut{ref, text});
   return EstimateTextWidth(text, px);
 }
 

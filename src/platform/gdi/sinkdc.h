@@ -28,9 +28,9 @@ class SinkDC : public DeviceDC {
   int DevTextOut(Point ref, const std::string& text, int px) override;
 
  private:
-  Metafile begin(bool withFont = false, int px = 0) const;
-  // To the sink, or onto the drawing of the metafile being played.
-  void deliver(Metafile&& m);
+  // The state the operation needs (the font's with text) and the operation: to the sink, or
+  // onto the drawing of the metafile being played.
+  void draw(bool withFont, int px, Record&& op);
   Sink sink_;
   bool batching_ = false;
   Metafile batch_;
