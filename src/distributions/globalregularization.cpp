@@ -237,7 +237,11 @@ void TikhonovRegSolveExpAmpandGlobDist(double* A, double* c) {
 }
 
 bool SolveWithoutRegularization(double* A, double* c) {
+  // No strength at all: with maximum entropy chosen, the solve would add the strength the last
+  // search left in MaxEntLambda, and a fit's trials and the exchanged run's pre-calculation
+  // would depend on which run came before them.
   TikhAlpha = 0;
+  MaxEntLambda = 0;
   SolveExpAmpandGlobDist(A, c);
   if (BKBINTERRUPT) return true;  // a key: no strength is searched, so none is prepared
   MakeGlobalNormalEquations(A);

@@ -535,6 +535,42 @@ TEST_F(GlobalDistSynthetic, MaxEntRefinementEndsAtOneMinimumFromAnyStart) {
   MaxEntLambda = 0;
 }
 
+// The plain solve (each trial of a fit, the pre-calculation of a run that exchanges its
+// equations) is unregularised whatever strength an earlier search left: with maximum entropy or
+// Tikhonov-Phillips chosen and its last strength still held, it ends where it ends with no
+// strength held, with that sum of squares, and the menu's choice stays.
+TEST_F(GlobalDistSynthetic, PlainSolveIgnoresTheStrengthAnEarlierSearchLeft) {
+  const int n = 8;
+  Make(2, n, 4);
+  const auto solve = [n] {
+    std::vector<double> A(iMaxExp + 1, 1.0), c(n + 1, 0.0);
+    CalculateDistConstantC(A.data(), c.data(), 0);
+    AverageSolution = 0;
+    EXPECT_TRUE(SolveWithoutRegularization(A.data(), c.data()));
+    return c;
+  };
+  for (const bool maxent : {true, false}) {
+    SCOPED_TRACE(maxent ? "maximum entropy" : "Tikhonov-Phillips");
+    bMaxEntRegularization = maxent;
+    bTikhonovRegularization = !maxent;
+    TikhAlpha = MaxEntLambda = 0;
+    const std::vector<double> plain = solve();
+    const double plainSosq = sosq0;
+    double sum = 0;
+    for (int k = 1; k <= n; ++k) sum += plain[k];
+    ASSERT_GT(sum, 0);
+    // A strength of about 2 % of the sum of squares, as a search leaves it.
+    (maxent ? MaxEntLambda : TikhAlpha) = 0.02 * plainSosq / sum;
+    const std::vector<double> c = solve();
+    EXPECT_NEAR(sosq0, plainSosq, 1e-9 * plainSosq);
+    for (int i = 1; i <= n; ++i) EXPECT_NEAR(c[i], plain[i], 1e-9 * sum) << i;
+    EXPECT_EQ(bMaxEntRegularization, maxent);
+    EXPECT_EQ(bTikhonovRegularization, !maxent);
+  }
+  bMaxEntRegularization = bTikhonovRegularization = false;
+  TikhAlpha = MaxEntLambda = 0;
+}
+
 // An experiment whose signals are all zero cannot have an amplitude: it keeps 1, with one
 // message per run.
 TEST_F(GlobalDistSynthetic, ZeroSignalsKeepAmplitudeOne) {
