@@ -31,6 +31,18 @@ class IsothermOverview : public XpTest {
     ppAllExperiments[slot] = x;
     return x;
   }
+  // The program numbers its exports on from its earlier ones: the number of the export whose
+  // data file is `stem`N.dat in this test's fresh temp folder (0 when there is none).
+  static int ExportNumber(const std::string& stem) {
+    for (const auto& e : std::filesystem::directory_iterator(TEMPPATH)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind(stem, 0) != 0 || name.size() <= stem.size() + 4) continue;
+      const std::string n = name.substr(stem.size(), name.size() - stem.size() - 4);
+      if (name.compare(name.size() - 4, 4, ".dat") == 0 && n.find_first_not_of("0123456789") == std::string::npos)
+        return std::stoi(n);
+    }
+    return 0;
+  }
 };
 
 TEST_F(IsothermOverview, PanelsFilesAndControlFile) {
@@ -59,19 +71,22 @@ TEST_F(IsothermOverview, PanelsFilesAndControlFile) {
 
   const std::string t = TEMPPATH;
   // The limits isotherm joins an s-value panel; the panel takes the letter of its first entry.
-  const auto n1 = [&](const char* suffix) { return Read(t + "sisotherm_1" + suffix); };
+  const int first = ExportNumber("sisotherm_");
+  ASSERT_GT(first, 0);
+  const std::string s1 = "sisotherm_" + std::to_string(first), i2 = "iisotherm_" + std::to_string(first + 1);
+  const auto n1 = [&](const char* suffix) { return Read(t + s1 + suffix); };
   EXPECT_EQ(n1("_xppattern.dat"), "1 1 3 6 1\n2 1 2 19 1\n");
-  EXPECT_EQ(Lines(n1(".dat")).size(), 5u);
+  ASSERT_EQ(Lines(n1(".dat")).size(), 5u);
   EXPECT_EQ(Lines(n1(".dat"))[3], "1.000000e+00 2.010000e+02");
   EXPECT_EQ(Lines(n1("_resdat.dat"))[0], "1.000000e+00 5.000000e-01");
   EXPECT_EQ(n1("_prettyxppattern.dat"), "1 1 3\n2 1 2\n");
   // The titration panel: molar ratio and heats in kcal.
-  const auto n2 = [&](const char* suffix) { return Read(t + "iisotherm_2" + suffix); };
+  const auto n2 = [&](const char* suffix) { return Read(t + i2 + suffix); };
   EXPECT_EQ(n2("_xppattern.dat"), "1 1 4 11 5\n");
   EXPECT_EQ(Lines(n2(".dat"))[1], "2.000000e+00 3.020000e-01");
   EXPECT_EQ(Lines(n2("_prettyfit.dat"))[0], "1.000000e+00 2.000000e+00");
   EXPECT_EQ(Read(t + "2dplotcontrolfile.dat"),
-            "1 0 1 0 " + t + "sisotherm_1.dat\n1 0 1 0 " + t + "iisotherm_2.dat\n");
+            "1 0 1 0 " + t + s1 + ".dat\n1 0 1 0 " + t + i2 + ".dat\n");
   EXPECT_EQ(g_argv, (std::vector<std::string>{exe, "1000", t + "2dplotcontrolfile.dat"}));
 }
 
@@ -164,7 +179,8 @@ TEST_F(IsothermOverview, ThreeDExportWritesDataAndGridsThenNeedsTheModel) {
   EXPECT_NEAR(suggested("display [Atot] max"), 6e-5, 1e-10);  // A of experiment 2 corrected
   EXPECT_NEAR(suggested("display [Btot] max"), 6e-5, 1e-10);
 
-  const std::string t = std::string(TEMPPATH) + "isotherm_1";
+  ASSERT_GT(ExportNumber("isotherm_"), 0);
+  const std::string t = std::string(TEMPPATH) + "isotherm_" + std::to_string(ExportNumber("isotherm_"));
   const auto data = Lines(Read(t + ".dat"));
   ASSERT_EQ(data.size(), 6u);
   const auto row = [&](size_t k) {
