@@ -8,8 +8,8 @@ class ZEZIWindow;
 void EvaluateAllExperiments(ZEZIWindow* pWind);
 // The distribution and multi-signal modes; false when none of them is selected.
 bool EvaluateDistributionModes(ZEZIWindow* pWind);
-// The settings of simulated annealing, asked when it is chosen; false (nothing changed) when the
-// first prompt is cancelled.
+// The settings of simulated annealing, asked when it is chosen; false (nothing changed) when any
+// of its prompts is cancelled.
 bool AskAnnealingSettings();
 // True (after saying so under `caption`) when no parameter is floated: a fit would evaluate
 // nothing and show the start as its result.

@@ -82,23 +82,20 @@ class TemplateSet {
   std::vector<float> ninj, injvol;
 };
 
-// The injection count, volume and experiment dialog of template x. `keepOnCancel`: a cancelled
-// number prompt keeps its suggestion and a cancelled dialog the set-up it showed (single
-// configuration); otherwise a cancel ends the run.
-bool AskTemplate(ZEZIWindow* w, TemplateSet& ts, int x, bool keepOnCancel) {
+// The injection count, volume and experiment dialog of template x; false where the user cancelled
+// one of them, which ends the run.
+bool AskTemplate(ZEZIWindow* w, TemplateSet& ts, int x) {
   const std::string caption = ts[x]->ExperimentFileName;
   int n = static_cast<int>(std::max(1.0f, std::min(10000.0f, ts.ninj[x])));
   float v = ts.injvol[x];
-  if (!AskCount(NumberPrompt::ItcInjections, &n, n, "number of injections:", caption.c_str()) && !keepOnCancel)
-    return false;
+  if (!AskCount(NumberPrompt::ItcInjections, &n, n, "number of injections:", caption.c_str())) return false;
   if (!AskNumber(NumberPrompt::Microlitres, &v, ts.injvol[x], true, "injection volume (all equal):",
-                 caption.c_str()) &&
-      !keepOnCancel)
+                 caption.c_str()))
     return false;
   ts.ninj[x] = static_cast<float>(n);
   ts.injvol[x] = v;
   FlagScope silenced(bAddExperimentSILENCED, true);
-  return w->ModifyExperiment(x) || keepOnCancel;
+  return w->ModifyExperiment(x);
 }
 
 // dir/name.talvorn for whatever extension was typed.
@@ -204,18 +201,18 @@ void GenerateITCConfig(ZEZIWindow* pWind) {
   const std::string config = WithConfigExtension(path, ".talvorn");
   int nxps = 1;
   if (!AskCount(NumberPrompt::ItcConfigExperiments, &nxps, 1, "number of experiments in config:", kConfigCaption))
-    nxps = 1;
+    return;
   // The open analysis stays (set aside while the templates' dialogs use the slots) until the
-  // last question is answered.
+  // last question is answered; a Cancel at any of them ends the command with nothing written.
   ExperimentsSetAside aside;
   TemplateSet ts(nxps);
   for (int x = 1; x <= nxps; ++x) {
     if (x > 1) ts.FollowPrevious(x);
     ts.Place(x, plat::CFormat("simulated_ITC_xp_#_%d", x));
-    AskTemplate(pWind, ts, x, true);
+    if (!AskTemplate(pWind, ts, x)) return;
   }
   CheckXpTypes();
-  pWind->CmFitParams();
+  if (!ToolsOpenGlobalParameters(pWind)) return;
   ts.EmptySlots();
   aside.PutBack();
   ClearForGeneratedITCConfig(pWind);
@@ -284,7 +281,7 @@ void GenerateITCConfigSeries(ZEZIWindow* pWind) {
     if (x > 1) ts.FollowPrevious(x);
     ts.Place(x, plat::CFormat("simulated_ITC_xp_#_%d", x));
     if (same && x > 1) continue;
-    if (!AskTemplate(pWind, ts, x, false)) return;
+    if (!AskTemplate(pWind, ts, x)) return;
   }
   CheckXpTypes();
   if (!ToolsOpenGlobalParameters(pWind)) return;

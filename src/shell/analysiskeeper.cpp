@@ -113,15 +113,17 @@ void AnalysisGlobalRegions(AnalysisRegions& r) {
   Scalar(r, CExperiment::globssr);
   Scalar(r, concdetectionlimit);
   Scalar(r, DistributionPlotType);
-  // The solver settings (the configuration's setting lines and the Lamm settings dialog).
+  // The solver and optimiser settings (the configuration's setting lines, the Lamm settings dialog, the
+  // fit method and its annealing schedule).
   for (bool* b : {&bWithCompressibility, &bSettingsMayShutOffBackDiffusion, &bAutoDynamicGridSize, &bRampOmega,
                   &bTimesFromWWT, &bClaverieCN, &bMovingGrid, &bFixedDt, &bAutoGridSed, &bOptimizeClaverieGrid,
                   &bExperimentalInitial, &bWithLowLimCutOffIfPossible, &bCorrectAbsorbanceTimeRes,
                   &bCorrectAbsorbanceRadialRes, &SRLIMITRANGE, &SRTESTING, &bIntermediateSpeciesOutput,
-                  &bNewSedReactSimulation, &bSRFixedDt, &bShutOffBackDiffusion, &bSAFinalML, &bSAFinalSimplex})
+                  &bNewSedReactSimulation, &bSRFixedDt, &bShutOffBackDiffusion, &bSAFinalML, &bSAFinalSimplex,
+                  &bMarquardLevenbergMin, &bSimAnnealMin})
     Scalar(r, *b);
   for (float* f : {&COMPRESSIBILITY, &CompressibilityCriticalRPM, &SCHANGEMETHOD, &SCHANGEMETHODOPT, &fGridSizePPS,
-                   &fAbsorbanceScanVelocity, &fAbsorbanceScanRadialResolution, &SAmaxTemp})
+                   &fAbsorbanceScanVelocity, &fAbsorbanceScanRadialResolution, &SAmaxTemp, &SATemperature})
     Scalar(r, *f);
   for (double* d : {&SettingsBackDiffusionLimit, &GridSedCoeff, &UserRelativeIncrease, &MaxRelativeIncrease,
                     &MinRelativeIncrease, &DesiredRelativeIncrease, &RELCUTOFFLIM, &SRMAXSED, &SRMAXREACT})
@@ -275,6 +277,32 @@ void AddLines(std::map<std::string, std::string>& s, const std::string& prefix, 
   }
 }
 
+// A digest key ("part|name") as the user reads it: the part's word where the name alone does not
+// say what it is.
+std::string PlainKey(const std::string& key) {
+  static const std::map<std::string, std::string> words = {
+      {"model", "model "}, {"bounds", "bounds "}, {"window", "fit window "}, {"result", "result "},
+      {"distribution", "distribution "}};
+  const std::size_t bar = key.find('|');
+  if (bar == std::string::npos) return key;
+  const auto w = words.find(key.substr(0, bar));
+  return (w == words.end() ? std::string() : w->second) + key.substr(bar + 1);
+}
+
+// "key: before -> after" for every key that differs, each key as `name` writes it.
+std::string Differences(const std::map<std::string, std::string>& before,
+                        const std::map<std::string, std::string>& after, std::string (*name)(const std::string&)) {
+  std::string text;
+  for (const auto& [k, v] : before) {
+    const auto at = after.find(k);
+    const std::string w = at == after.end() ? "(none)" : at->second;
+    if (w != v) text += name(k) + ": " + v + " -> " + w + "\n";
+  }
+  for (const auto& [k, w] : after)
+    if (!before.count(k)) text += name(k) + ": (none) -> " + w + "\n";
+  return text;
+}
+
 // The regions' size and a hash of their bytes, each region hashed where it lies (the arrays of a
 // run's curves run to megabytes: no copy of them is made).
 std::string BytesDigest(const Regions& r) {
@@ -423,7 +451,8 @@ std::string AnalysisKeeper::PutBack() {
   CheckXpTypes();
   CheckActiveXpTypes();
   w_->UpdateXPDependentMenu();
-  w_->UpdateModelDependentMenu();
+  // The model and fit-method check marks follow what was put back.
+  w_->CheckModelMenu();
   for (int s = 1; ppAllExperiments && s <= iMaxExp; ++s)
     if (CExperiment* x = ppAllExperiments[s]) {
       x->UpdateDataMF(true);
@@ -432,8 +461,7 @@ std::string AnalysisKeeper::PutBack() {
   w_->ExPaint();
   // Whatever the state still holds of the command is named (the registry above misses it).
   if (lost.empty()) {
-    const std::string left = AnalysisDifferences(digest_, AnalysisDigest(w_));
-    if (!left.empty()) lost = left;
+    lost = Differences(digest_, AnalysisDigest(w_), PlainKey);
   }
   return lost;
 }
@@ -510,13 +538,5 @@ std::map<std::string, std::string> AnalysisDigest(ZEZIWindow* w) {
 
 std::string AnalysisDifferences(const std::map<std::string, std::string>& before,
                                 const std::map<std::string, std::string>& after) {
-  std::string text;
-  for (const auto& [k, v] : before) {
-    const auto at = after.find(k);
-    const std::string w = at == after.end() ? "(none)" : at->second;
-    if (w != v) text += k + ": " + v + " -> " + w + "\n";
-  }
-  for (const auto& [k, w] : after)
-    if (!before.count(k)) text += k + ": (none) -> " + w + "\n";
-  return text;
+  return Differences(before, after, [](const std::string& k) { return k; });
 }

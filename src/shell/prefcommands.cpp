@@ -29,14 +29,13 @@ void ZEZIWindow::ShowReloadNote() {
 
 void ZEZIWindow::CmThreadPreferences() {
   if (AskPreference("Use Multiple Threads?")) {
-    bWITHMULTITHREAD = true;
     int n = 0;
-    if (AskCount(NumberPrompt::ThreadCount, &n, std::max(1, iNUMBEROFTHREADS), "number of threads", kCaption)) {
-      // A worker-thread run needs at least one thread.
-      iNUMBEROFTHREADS = BoundedThreadCount(static_cast<float>(n));
-    } else {
-      bWITHMULTITHREAD = false;
-    }
+    // A Cancel at the count leaves the preference, and its file, as they were.
+    if (!AskCount(NumberPrompt::ThreadCount, &n, std::max(1, iNUMBEROFTHREADS), "number of threads", kCaption))
+      return;
+    bWITHMULTITHREAD = true;
+    // A worker-thread run needs at least one thread.
+    iNUMBEROFTHREADS = BoundedThreadCount(static_cast<float>(n));
   } else {
     iNUMBEROFTHREADS = 1;
     bWITHMULTITHREAD = false;

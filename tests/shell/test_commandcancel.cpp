@@ -248,6 +248,14 @@ class CommandCancel : public ExampleSweepTest {
     return n;
   }
 
+  // The caption and text of the last prompt or dialog shown.
+  static std::string LastQuestion() {
+    const std::vector<Event> t = plat::headless::defaultBackend().transcript();
+    for (std::size_t k = t.size(); k-- > 0;)
+      if (t[k].kind == "input" || t[k].kind == "dialog") return t[k].caption + " | " + t[k].text;
+    return "";
+  }
+
   void ExpectTheFitsDistributionAfter(bool hybrid, std::vector<AnalysisCase> cases);
 
   std::vector<Rule> rules_;
@@ -381,6 +389,17 @@ TEST_F(CommandCancel, TheITCDesignToolKeepsTheOpenAnalysisUntilItsLastQuestion) 
     rules.insert(rules.end(), rest.begin(), rest.end());
     return rules;
   };
+  // One configuration: its save path, then these answers.
+  auto single = [&](std::vector<Rule> rest) {
+    std::filesystem::create_directories(dir_ + "design");
+    Answer save;
+    save.kind = Answer::Kind::SaveFile;
+    save.texts = {dir_ + "design/c" + std::to_string(++made)};
+    std::vector<Rule> rules = {Box("create series of configs?", plat::IDNO),
+                               {Answer::Kind::SaveFile, "enter filename to save ITC config", save}};
+    rules.insert(rules.end(), rest.begin(), rest.end());
+    return rules;
+  };
   for (bool linked : {false, true}) {
     SCOPED_TRACE(linked ? "linked pair" : "titration");
     if (linked) {
@@ -399,15 +418,29 @@ TEST_F(CommandCancel, TheITCDesignToolKeepsTheOpenAnalysisUntilItsLastQuestion) 
         {Box("create series of configs?", plat::IDYES),
          {Answer::Kind::SaveFile, "enter filename to save ITC config series", SavedAs(dir_ + "design/noise")},
          CancelPrompt("constant noise contribution:")},
+        // One configuration ends at a Cancel wherever it comes, values typed before it or not:
+        // nothing goes on with a suggestion.
+        single({CancelPrompt("number of experiments in config:")}),
+        single({CancelPrompt("number of injections:")}),
+        single({Type("number of experiments in config:", "2"), Type("number of injections:", "12"),
+                CancelPrompt("injection volume (all equal):")}),
+        single({Type("number of experiments in config:", "2"), Type("simulated_ITC_xp_#_2", "12"),
+                CancelPrompt("simulated_ITC_xp_#_2")}),
+        single({CancelDialog("Experimental Parameters")}),
+        single({Type("injection volume (all equal):", "5"), CancelDialog(linked ? "Species Analysis" : "A + B <--> AB")}),
     };
     for (const std::vector<Rule>& rules : cancelled) {
       Command(580, rules);
       EXPECT_EQ(GetNExpAllocated(), n);
       EXPECT_EQ(AnalysisDifferences(before, State()), "");
+      EXPECT_NE(LastQuestion().find(rules.back().match), std::string::npos)
+          << "asked after the Cancel at \"" << rules.back().match << "\": " << LastQuestion();
     }
-    // Nor is the series' folder left behind.
-    for (const auto& e : std::filesystem::directory_iterator(dir_ + "design"))
+    // Nor is the series' folder or a configuration left behind.
+    for (const auto& e : std::filesystem::directory_iterator(dir_ + "design")) {
       EXPECT_NE(e.path().extension(), ".talvorn_series") << e.path();
+      EXPECT_NE(e.path().extension(), ".talvorn") << e.path();
+    }
   }
 
   // Answered through from the titration: the configurations are made and the last one, at 100
@@ -434,7 +467,74 @@ TEST_F(CommandCancel, TheITCDesignToolKeepsTheOpenAnalysisUntilItsLastQuestion) 
   for (int x : {1, 2}) EXPECT_EQ(ppAllExperiments[x]->NDAT[1], 12) << x;
 }
 
-// A preference answered and then cancelled at its threshold, and the agreement withdrawn in
+// Simulated Annealing is chosen with its schedule once its last prompt is answered: a Cancel at
+// any prompt, the earlier ones typed, ends it there and leaves the fit method, its check mark and
+// the schedule as they were, without a word; answered through it is chosen with what was typed.
+// The put-back after a Cancel covers the fit method a command switched.
+TEST_F(CommandCancel, SimulatedAnnealingCancelledAtAnyPromptLeavesTheFitMethod) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  Start(true);
+  const std::vector<Rule> typed = {Type("starting 'temperature'", "0.5"), Type("# of temperature steps", "4"),
+                                   Type("# of iterations per temperature", "20"), Type("final ML", "2")};
+  auto checks = [&] {
+    std::map<int, bool> c;
+    for (int id : {818, 958, 959}) c[id] = hb().window().MenuBar().find(id)->checked;
+    return c;
+  };
+  for (int method : {959, 818}) {
+    Command(method, {});
+    const auto before = State();
+    const auto marks = checks();
+    ASSERT_TRUE(marks.at(method));
+    const float temperature = SAmaxTemp;
+    const int steps = nSANumberOfTemps, iterations = nSAItMax;
+    const bool ml = bSAFinalML, simplex = bSAFinalSimplex;
+    for (std::size_t at = 0; at < typed.size(); ++at) {
+      SCOPED_TRACE(method);
+      SCOPED_TRACE(typed[at].match);
+      std::vector<Rule> rules(typed.begin(), typed.begin() + at);
+      rules.push_back(CancelPrompt(typed[at].match));
+      Command(958, rules);
+      EXPECT_NE(LastQuestion().find(typed[at].match), std::string::npos) << LastQuestion();
+      EXPECT_FALSE(bSimAnnealMin);
+      EXPECT_EQ(bMarquardLevenbergMin, method == 818);
+      EXPECT_EQ(checks(), marks);
+      EXPECT_EQ(SAmaxTemp, temperature);
+      EXPECT_EQ(nSANumberOfTemps, steps);
+      EXPECT_EQ(nSAItMax, iterations);
+      EXPECT_EQ(bSAFinalML, ml);
+      EXPECT_EQ(bSAFinalSimplex, simplex);
+      EXPECT_EQ(AnalysisDifferences(before, State()), "");
+    }
+  }
+  EXPECT_EQ(Said("The command was cancelled"), 0);
+
+  // The twin: answered through, annealing with the schedule typed, its mark alone checked.
+  Command(958, typed);
+  EXPECT_TRUE(bSimAnnealMin);
+  EXPECT_FALSE(bMarquardLevenbergMin);
+  EXPECT_EQ(checks(), (std::map<int, bool>{{818, false}, {958, true}, {959, false}}));
+  EXPECT_FLOAT_EQ(SAmaxTemp, 0.5f);
+  EXPECT_EQ(nSANumberOfTemps, 4);
+  EXPECT_EQ(nSAItMax, 20);
+  EXPECT_TRUE(bSAFinalSimplex);
+  EXPECT_FALSE(bSAFinalML);
+
+  // A fit method switched under the keeper comes back with its mark, and nothing is named lost.
+  const auto annealing = State();
+  {
+    AnalysisKeeper kept(Window());
+    Command(818, {});
+    ASSERT_TRUE(checks().at(818));
+    EXPECT_EQ(kept.PutBack(), "");
+  }
+  EXPECT_TRUE(bSimAnnealMin);
+  EXPECT_FALSE(bMarquardLevenbergMin);
+  EXPECT_EQ(checks(), (std::map<int, bool>{{818, false}, {958, true}, {959, false}}));
+  EXPECT_EQ(AnalysisDifferences(annealing, State()), "");
+}
+
+// A preference answered and then cancelled at its threshold or thread count, and the agreement withdrawn in
 // About with the exit then cancelled, leave the program's settings file and the program as they
 // were; the preference answered through is set and written.
 TEST_F(CommandCancel, APreferenceOrAgreementCancelledLeavesTheSettingsFile) {
@@ -445,6 +545,13 @@ TEST_F(CommandCancel, APreferenceOrAgreementCancelledLeavesTheSettingsFile) {
   Command(600, {Box("Always Check Timestamps", plat::IDYES), CancelPrompt("threshold for correction factor")});
   EXPECT_EQ(Read("talvornparams.ini"), ini);
   EXPECT_EQ(bAlwaysCheckFileTimestamp, check);
+  const bool threads = bWITHMULTITHREAD;
+  const int count = iNUMBEROFTHREADS;
+  Command(130, {Box("Use Multiple Threads?", plat::IDYES), CancelPrompt("number of threads")});
+  EXPECT_EQ(Read("talvornparams.ini"), ini);
+  EXPECT_EQ(bWITHMULTITHREAD, threads);
+  EXPECT_EQ(iNUMBEROFTHREADS, count);
+  EXPECT_EQ(hb().window().MenuBar().find(130)->checked, threads);
   Command(221, {CancelDialog("About"), Box("save all data sets", plat::IDCANCEL)});
   EXPECT_FALSE(hb().quitRequested());
   EXPECT_TRUE(bDisclaimerYes);

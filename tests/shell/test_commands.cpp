@@ -121,14 +121,15 @@ TEST_F(Commands, ThreadPreference) {
   struct Row {
     int yesNo;
     const char* count;  // null: cancel the prompt
-    int save;
+    int save;  // 0: not asked
     bool on;
     int threads;
     const char* line2;
   } rows[] = {
       {plat::IDYES, "3", plat::IDYES, true, 3, "3.000000"},
       {plat::IDYES, "1", plat::IDYES, true, 1, "1.000000"},  // at least one thread (0 is asked again)
-      {plat::IDYES, nullptr, plat::IDYES, false, 1, "0.000000"},
+      // A Cancel at the count leaves the preference (on, with 1 thread) and its file as they were.
+      {plat::IDYES, nullptr, 0, true, 1, nullptr},
       {plat::IDNO, nullptr, plat::IDNO, false, 1, nullptr},
   };
   for (const Row& r : rows) {
@@ -140,7 +141,7 @@ TEST_F(Commands, ThreadPreference) {
       else
         hb().expectInputCancel("SET PREFERENCE");
     }
-    hb().expectMessageBox("SET PREFERENCE", r.save);
+    if (r.save) hb().expectMessageBox("SET PREFERENCE", r.save);
     ASSERT_TRUE(hb().window().Command(130));
     EXPECT_EQ(hb().pendingAnswers(), 0u);
     EXPECT_EQ(bWITHMULTITHREAD, r.on);
