@@ -25,6 +25,7 @@
 #include "fitting/fitstate.h"
 #include "fitting/floatstore.h"
 #include "fitting/groups.h"
+#include "fitting/newoptimize.h"
 #include "fields/examplesweep.h"
 #include "parameters/globalparams.h"
 #include "parameters/modeltable.h"
