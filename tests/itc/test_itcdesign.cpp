@@ -515,15 +515,20 @@ TEST_F(ITCDesignCommands, SingleConfigurationCommandLimitsAndFollowsTheTemplates
   hb().expectInput("number of injections", "3");
   hb().expectInput("injection volume", "9");
   hb().expectDialog("893", {});
+  // Each later template suggests the previous one's count and volume; the suggestions are taken.
   for (int x = 2; x <= 30; ++x) {
-    hb().expectInputCancel("number of injections");  // keeps the previous template's count
-    hb().expectInputCancel("injection volume");
+    hb().expectInput("number of injections", "3");
+    hb().expectInput("injection volume", "9");
     hb().expectDialog("893", {});
   }
   hb().expectDialog("A + B <--> AB", {});
   hb().setAutoAcknowledge(true);
   ASSERT_TRUE(hb().window().Command(580));
   hb().setAutoAcknowledge(false);
+  int followed = 0;
+  for (const auto& e : hb().transcript())
+    if (e.kind == "input" && (e.answer == "3 (suggested 3)" || e.answer == "9 (suggested 9.000000)")) ++followed;
+  EXPECT_EQ(followed, 2 * 29);
   const std::string config = dir_ + "one.talvorn/one.talvorn";
   EXPECT_EQ(CurrentConfigPath, config);
   ASSERT_EQ(Loaded(), 30);
