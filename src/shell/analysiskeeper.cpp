@@ -323,6 +323,8 @@ AnalysisKeeper::AnalysisKeeper(ZEZIWindow* w) : w_(w), opaque_(std::make_unique<
   opaque_->stamps = KeepResultStamps();
   opaque_->regularizationNote = GlobalDistRegularizationNote();
   digest_ = AnalysisDigest(w);
+  // Shown, or to be drawn by the next paint (a run just ended).
+  resultText_ = w->ResultTextShown() || bWithSSROutput;
 }
 
 AnalysisKeeper::~AnalysisKeeper() = default;
@@ -429,6 +431,9 @@ std::string AnalysisKeeper::PutBack() {
       x->UpdateDataMF(true);
       x->UpdateResMF(true);
     }
+  // A repaint wipes the result text: what was on screen is drawn again, its lines current again
+  // with the stamps put back.
+  if (resultText_) bWithSSROutput = true;
   w_->ExPaint();
   // Whatever the state still holds of the command is named (the registry above misses it).
   if (lost.empty()) {

@@ -52,6 +52,7 @@ class AnalysisKeeper {
   };
   ZEZIWindow* w_;
   int model_ = 0;  // the command id of the model selected (0: none)
+  bool resultText_ = false;  // the result text was on screen
   Bytes globals_;
   std::vector<Experiment> experiments_;
   struct Bound {
