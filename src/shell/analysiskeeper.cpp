@@ -297,6 +297,24 @@ struct AnalysisKeeper::Opaque {
   KeptSolutions solutions;
 };
 
+namespace {
+
+// The result text of every experiment as it would be drawn now.
+std::string ResultLines() {
+  std::string s;
+  for (int x = 1; ppAllExperiments && x <= iMaxExp; ++x) {
+    const CExperiment* e = ppAllExperiments[x];
+    if (!e) continue;
+    XpResultText t;
+    e->BuildGlobalText(t, false);
+    for (const std::string& l : t.line) s += l + "\n";
+    for (const std::string& c : t.conc) s += c + "\n";
+  }
+  return s;
+}
+
+}  // namespace
+
 AnalysisKeeper::AnalysisKeeper(ZEZIWindow* w) : w_(w), opaque_(std::make_unique<Opaque>()) {
   const ModelRow* row = SelectedModelRow();
   model_ = row ? row->id : 0;
@@ -325,6 +343,7 @@ AnalysisKeeper::AnalysisKeeper(ZEZIWindow* w) : w_(w), opaque_(std::make_unique<
   digest_ = AnalysisDigest(w);
   // Shown, or to be drawn by the next paint (a run just ended).
   resultText_ = w->ResultTextShown() || bWithSSROutput;
+  if (resultText_) resultLines_ = ResultLines();
 }
 
 AnalysisKeeper::~AnalysisKeeper() = default;
@@ -336,6 +355,11 @@ bool AnalysisKeeper::ExperimentGone() const {
   for (const Experiment& e : experiments_)
     if (!present.count(e.x)) return true;
   return false;
+}
+
+void AnalysisKeeper::WipeStaleResultText() {
+  // A run of the command draws its own text at the next paint.
+  if (resultText_ && w_->ResultTextShown() && !bWithSSROutput && ResultLines() != resultLines_) w_->ExPaint();
 }
 
 std::string AnalysisKeeper::Changes() const { return AnalysisDifferences(digest_, AnalysisDigest(w_)); }
