@@ -877,7 +877,7 @@ void CommandCancel::ExpectTheFitsDistributionAfter(bool hybrid, std::vector<Anal
 
 // The confidence search and the 1-D projection on a c(s) borrow its dialog, typed away (41
 // nodes, the s range and P moved, f/f0 unticked as the parameter searched): a Cancel in the
-// borrowed Experimental Parameters answered on puts the whole analysis back, distribution
+// borrowed Experimental Parameters ends the chain and puts the whole analysis back, distribution
 // included; answered through, the search ends with the fit's values and the fit's distribution
 // (the settings typed stay, for the next run).
 TEST_F(CommandCancel, ASearchOnACSLeavesTheFitsDistribution) {
@@ -888,10 +888,10 @@ TEST_F(CommandCancel, ASearchOnACSLeavesTheFitsDistribution) {
   // Marquardt-Levenberg alone at each step (a few seconds).
   const auto plain = [] { return Box("add Simplex before", plat::IDNO); };
   ExpectTheFitsDistributionAfter(false, {
-      {"search, Cancel in Experimental Parameters, answered on", 574,
-       {typed(), CancelDialog("Experimental Parameters"), plain()}, true},
-      {"1-D projection, Cancel in Experimental Parameters, answered on", 577,
-       {typed(), CancelDialog("Experimental Parameters"), Type("tracing w step-size", "0.02"), plain()}, true},
+      {"search, Cancel in Experimental Parameters: it ends there", 574,
+       {typed(), CancelDialog("Experimental Parameters")}, true},
+      {"1-D projection, Cancel in Experimental Parameters: it ends there", 577,
+       {typed(), CancelDialog("Experimental Parameters")}, true},
       {"search answered through", 574, {typed(), plain()}, false},
   });
 }
