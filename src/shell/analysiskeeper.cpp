@@ -358,8 +358,11 @@ bool AnalysisKeeper::ExperimentGone() const {
 }
 
 void AnalysisKeeper::WipeStaleResultText() {
-  // A run of the command draws its own text at the next paint.
-  if (resultText_ && w_->ResultTextShown() && !bWithSSROutput && ResultLines() != resultLines_) w_->ExPaint();
+  // A run of the command draws its own text at the next paint; lines of a run that still hold
+  // (a fit drawn during the command) stay.
+  if (resultText_ && w_->ResultTextShown() && !bWithSSROutput && !GlobalRunResultsCurrent() &&
+      ResultLines() != resultLines_)
+    w_->ExPaint();
 }
 
 std::string AnalysisKeeper::Changes() const { return AnalysisDifferences(digest_, AnalysisDigest(w_)); }

@@ -39,7 +39,7 @@ class AnalysisKeeper {
   // What differs now from what was kept ("key: before -> after" lines).
   std::string Changes() const;
   // After a command that kept what it did: the result text still on screen from before it, its
-  // lines no longer those of the values now held, is wiped by a repaint.
+  // run no longer that of the values now held, is wiped by a repaint.
   void WipeStaleResultText();
 
  private:
