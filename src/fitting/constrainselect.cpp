@@ -105,9 +105,20 @@ bool GetConstrainedParameters(ZEZIWindow* pWind) {
       if (!set) plat::NoteAbandoned();
     }
   } abandon;
+  // A Cancel in either dialog ends the chain: nothing is searched or constrained, and the
+  // command dispatch puts back what the dialogs wrote.
+  const long cancels = plat::CancelCount();
+  const auto cancelled = [&] {
+    if (plat::CancelCount() == cancels) return false;
+    RestoreWhatToFloat();
+    CleanupConstrainedParameters();
+    return true;
+  };
   pWind->CmFitParams();
+  if (cancelled()) return false;
   // The experiments' own fit flags (local concentrations, baselines ...).
   pWind->CmModifyExperiments();
+  if (cancelled()) return false;
   if (bVaryVBAR && plat::MessageBox("uncheck floating VBAR?", "", plat::MB_YESNO) == plat::IDYES)
     bVaryVBAR = false;
 

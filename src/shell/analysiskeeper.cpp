@@ -325,6 +325,24 @@ struct AnalysisKeeper::Opaque {
   KeptSolutions solutions;
 };
 
+namespace {
+
+// The result text of every experiment as it would be drawn now.
+std::string ResultLines() {
+  std::string s;
+  for (int x = 1; ppAllExperiments && x <= iMaxExp; ++x) {
+    const CExperiment* e = ppAllExperiments[x];
+    if (!e) continue;
+    XpResultText t;
+    e->BuildGlobalText(t, false);
+    for (const std::string& l : t.line) s += l + "\n";
+    for (const std::string& c : t.conc) s += c + "\n";
+  }
+  return s;
+}
+
+}  // namespace
+
 AnalysisKeeper::AnalysisKeeper(ZEZIWindow* w) : w_(w), opaque_(std::make_unique<Opaque>()) {
   const ModelRow* row = SelectedModelRow();
   model_ = row ? row->id : 0;
@@ -351,6 +369,9 @@ AnalysisKeeper::AnalysisKeeper(ZEZIWindow* w) : w_(w), opaque_(std::make_unique<
   opaque_->stamps = KeepResultStamps();
   opaque_->regularizationNote = GlobalDistRegularizationNote();
   digest_ = AnalysisDigest(w);
+  // Shown, or to be drawn by the next paint (a run just ended).
+  resultText_ = w->ResultTextShown() || bWithSSROutput;
+  if (resultText_) resultLines_ = ResultLines();
 }
 
 AnalysisKeeper::~AnalysisKeeper() = default;
@@ -362,6 +383,14 @@ bool AnalysisKeeper::ExperimentGone() const {
   for (const Experiment& e : experiments_)
     if (!present.count(e.x)) return true;
   return false;
+}
+
+void AnalysisKeeper::WipeStaleResultText() {
+  // A run of the command draws its own text at the next paint; lines of a run that still hold
+  // (a fit drawn during the command) stay.
+  if (resultText_ && w_->ResultTextShown() && !bWithSSROutput && !GlobalRunResultsCurrent() &&
+      ResultLines() != resultLines_)
+    w_->ExPaint();
 }
 
 std::string AnalysisKeeper::Changes() const { return AnalysisDifferences(digest_, AnalysisDigest(w_)); }
@@ -458,6 +487,9 @@ std::string AnalysisKeeper::PutBack() {
       x->UpdateDataMF(true);
       x->UpdateResMF(true);
     }
+  // A repaint wipes the result text: what was on screen is drawn again, its lines current again
+  // with the stamps put back.
+  if (resultText_) bWithSSROutput = true;
   w_->ExPaint();
   // Whatever the state still holds of the command is named (the registry above misses it).
   if (lost.empty()) {

@@ -38,6 +38,9 @@ class AnalysisKeeper {
   bool ExperimentGone() const;
   // What differs now from what was kept ("key: before -> after" lines).
   std::string Changes() const;
+  // After a command that kept what it did: the result text still on screen from before it, its
+  // run no longer that of the values now held, is wiped by a repaint.
+  void WipeStaleResultText();
 
  private:
   struct Bytes {
@@ -52,6 +55,8 @@ class AnalysisKeeper {
   };
   ZEZIWindow* w_;
   int model_ = 0;  // the command id of the model selected (0: none)
+  bool resultText_ = false;  // the result text was on screen
+  std::string resultLines_;  // its lines as they were
   Bytes globals_;
   std::vector<Experiment> experiments_;
   struct Bound {

@@ -116,6 +116,8 @@ bool ZEZIWindow::Command(int id) {
         plat::MessageBox("The command was cancelled, and the analysis was put back as it was before it, except:\n" +
                              lost,
                          CommandLabel(id), plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    } else if (kept && !plat::backend().quitRequested()) {
+      kept->WipeStaleResultText();
     }
     return true;
   }

@@ -138,6 +138,8 @@ class ZEZIWindow : public TFrameWindow {
   void IniAllData();
   void SetupWindow();
   bool StartupDeclined() const { return startupDeclined_; }
+  // The result text is on screen (drawn since the last repaint).
+  bool ResultTextShown() const { return resultTextShown_; }
   // An empty hook that IniAllData calls first.
   void ConfigureZerevori() {}
 

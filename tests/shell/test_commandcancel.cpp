@@ -242,6 +242,12 @@ class CommandCancel : public ExampleSweepTest {
     ppAllExperiments[1]->BuildGlobalText(t, false);
     return t.line[k];
   }
+  // The window as drawn now (a picture of it, SVG text).
+  std::string Shown() {
+    const std::string svg = dir_ + "shown.svg";
+    Line("picture \"" + svg + "\"");
+    return Read("shown.svg");
+  }
   int Said(const std::string& part) const {
     int n = 0;
     for (const Event& e : plat::headless::defaultBackend().transcript())
@@ -281,8 +287,8 @@ TEST_F(CommandCancel, ACancelBeforeTheWorkLeavesTheAnalysisAsItWas) {
        {TypeInto("Species Analysis", {{404, "0"}, {407, "3.6"}}), CancelPrompt("2nd report P")}},
       {"2-D projection: M1 and s1 unticked, M1 60000, Cancel at the first report P", 578,
        {TypeInto("Species Analysis", {{403, "0"}, {404, "0"}, {406, "60000"}}), CancelPrompt("report P")}},
-      {"the same search with its Species Analysis cancelled, the meniscus typed on", 574,
-       {CancelDialog("Species Analysis"), TypeInto("Experimental Parameters", {{469, "5.93"}, {466, "1"}})}},
+      {"the same search with M1 typed and s1 unticked, its Experimental Parameters cancelled", 574,
+       {TypeInto("Species Analysis", {{404, "0"}, {406, "60000"}}), CancelDialog("Experimental Parameters")}},
       {"generator: switch model Yes, Cancel in its dialog (nothing asked after it)", 214,
        {Box("switch model?", plat::IDYES), CancelDialog("Discrete")}},
       {"groups: Yes to grouping, Cancel at the first member of group 1", 596,
@@ -706,6 +712,97 @@ TEST_F(CommandCancel, ResultLinesShowARunsChiSquareOnlyBesideTheValuesItRan) {
   }
 }
 
+// The result text on screen stays as it was after a command cancelled before its work, whatever
+// question was cancelled (the put-back repaints the window); an untouched OK keeps it too. An OK
+// that changes a value leaves no chi-square on screen: it is not that of the values shown.
+TEST_F(CommandCancel, ACancelLeavesTheResultTextOnScreen) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  const std::vector<std::pair<int, std::string>> minimum = {{402, "0"}, {403, "0"}, {404, "1"}, {409, "0"},
+                                                            {410, "0"}, {411, "0"}, {407, "3.0"}};
+  struct Case {
+    const char* what;
+    int command;
+    std::vector<Rule> rules;
+  } cases[] = {
+      {"Experimental Parameters cancelled", 525, {CancelDialog("Experimental Parameters")}},
+      {"Experimental Parameters untouched, OK", 525, {TypeInto("Experimental Parameters", {})}},
+      {"confidence search: s1 unticked, Cancel at P", 574,
+       {TypeInto("Species Analysis", {{404, "0"}}), CancelPrompt("please enter P")}},
+      {"confidence search: its Species Analysis cancelled", 574, {CancelDialog("Species Analysis")}},
+      {"1-D projection: Cancel at the first report P", 577,
+       {TypeInto("Species Analysis", {{404, "0"}}), CancelPrompt("report P")}},
+      {"2-D projection: Cancel at the first report P", 578,
+       {TypeInto("Species Analysis", {{403, "0"}, {404, "0"}}), CancelPrompt("report P")}},
+      {"critical chi-square: Cancel at its first prompt", 882, {CancelPrompt("enter desired confidence level")}},
+      {"constraint entry: Cancel at the MAXIMUM dialog", 589,
+       {Box("check parameters", plat::IDYES), TypeInto("Species Analysis", minimum), Box("MAXIMUM", plat::IDYES),
+        CancelDialog("Species Analysis")}},
+      {"generator: Cancel in its model dialog", 214, {Box("switch model?", plat::IDYES), CancelDialog("Discrete")}},
+  };
+  Start(true);
+  const std::string fitted = ResultText(kGlobSsrLine);
+  ASSERT_EQ(fitted.rfind("glob red chisq = 8.86", 0), 0u) << fitted;
+  const std::string chisq = fitted.substr(0, fitted.find(')') + 1);
+  EXPECT_NE(Shown().find(chisq), std::string::npos);
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Command(c.command, c.rules);
+    const std::string svg = Shown();
+    EXPECT_NE(svg.find(chisq), std::string::npos);
+    EXPECT_NE(svg.find("locrmsd="), std::string::npos);
+  }
+  Command(525, {TypeInto("Experimental Parameters", {{469, "5.93"}})});
+  EXPECT_EQ(Shown().find("glob red chisq = "), std::string::npos);
+
+  // Group picking on two experiments, cancelled at the first member.
+  ASSERT_NO_FATAL_FAILURE(StartLinkedPair());
+  const std::string pair = ResultText(kGlobSsrLine);
+  const std::string pairChisq = pair.substr(0, pair.find(')') + 1);
+  ASSERT_NE(Shown().find(pairChisq), std::string::npos) << pair;
+  Command(584, {Box("group experiments?", plat::IDYES), CancelPrompt("pick xps for group 1")});
+  EXPECT_NE(Shown().find(pairChisq), std::string::npos);
+}
+
+// A Cancel in a dialog the confidence search or a projection borrows ends it there: no further
+// dialog, no search, no word blaming the user for a parameter left floated; the analysis as it
+// was.
+TEST_F(CommandCancel, ACancelInABorrowedDialogEndsTheSearchQuietly) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  struct Case {
+    const char* what;
+    int command;
+    std::vector<Rule> rules;
+  } cases[] = {
+      {"confidence search, Species Analysis cancelled", 574, {CancelDialog("Species Analysis")}},
+      {"1-D projection, Species Analysis cancelled", 577, {CancelDialog("Species Analysis")}},
+      {"2-D projection, Species Analysis cancelled", 578, {CancelDialog("Species Analysis")}},
+      {"confidence search, s1 unticked, Experimental Parameters cancelled", 574,
+       {TypeInto("Species Analysis", {{404, "0"}}), CancelDialog("Experimental Parameters")}},
+      {"2-D projection, M1 and s1 unticked, Experimental Parameters cancelled", 578,
+       {TypeInto("Species Analysis", {{403, "0"}, {404, "0"}}), CancelDialog("Experimental Parameters")}},
+  };
+  Start(true);
+  const auto asked = [](const std::string& kind, const std::string& part) {
+    int n = 0;
+    for (const Event& e : plat::headless::defaultBackend().transcript())
+      if (e.kind == kind && (e.caption.find(part) != std::string::npos || e.text.find(part) != std::string::npos))
+        ++n;
+    return n;
+  };
+  const auto before = State();
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool inSpecies = c.rules.front().answer.buttons == std::vector<int>{plat::IDCANCEL};
+    const int parameters = asked("dialog", "Experimental Parameters"), prompts = asked("input", "");
+    Command(c.command, c.rules);
+    EXPECT_EQ(asked("dialog", "Experimental Parameters") - parameters, inSpecies ? 0 : 1);
+    EXPECT_EQ(asked("input", ""), prompts);
+    EXPECT_EQ(Said("need to switch off floating"), 0);
+    EXPECT_EQ(Said("constrained is"), 0);
+    EXPECT_EQ(AnalysisDifferences(before, State()), "");
+  }
+}
+
 // A meniscus typed in the dialog of a first load moves the data's own window (the scans' range
 // within the margins of the cell) without a word: the same points as before, 6.055 to 6.889 cm.
 // A meniscus or bottom typed across a window the user set (the example's, read from its file)
@@ -888,7 +985,7 @@ void CommandCancel::ExpectTheFitsDistributionAfter(bool hybrid, std::vector<Anal
 
 // The confidence search and the 1-D projection on a c(s) borrow its dialog, typed away (41
 // nodes, the s range and P moved, f/f0 unticked as the parameter searched): a Cancel in the
-// borrowed Experimental Parameters answered on puts the whole analysis back, distribution
+// borrowed Experimental Parameters ends the chain and puts the whole analysis back, distribution
 // included; answered through, the search ends with the fit's values and the fit's distribution
 // (the settings typed stay, for the next run).
 TEST_F(CommandCancel, ASearchOnACSLeavesTheFitsDistribution) {
@@ -899,10 +996,10 @@ TEST_F(CommandCancel, ASearchOnACSLeavesTheFitsDistribution) {
   // Marquardt-Levenberg alone at each step (a few seconds).
   const auto plain = [] { return Box("add Simplex before", plat::IDNO); };
   ExpectTheFitsDistributionAfter(false, {
-      {"search, Cancel in Experimental Parameters, answered on", 574,
-       {typed(), CancelDialog("Experimental Parameters"), plain()}, true},
-      {"1-D projection, Cancel in Experimental Parameters, answered on", 577,
-       {typed(), CancelDialog("Experimental Parameters"), Type("tracing w step-size", "0.02"), plain()}, true},
+      {"search, Cancel in Experimental Parameters: it ends there", 574,
+       {typed(), CancelDialog("Experimental Parameters")}, true},
+      {"1-D projection, Cancel in Experimental Parameters: it ends there", 577,
+       {typed(), CancelDialog("Experimental Parameters")}, true},
       {"search answered through", 574, {typed(), plain()}, false},
   });
 }

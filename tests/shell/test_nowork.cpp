@@ -277,7 +277,7 @@ TEST_F(NoWork, DataCommandsWithoutDataSayWhatTheyWorkOn) {
       "command 258\n"                                             // the data to the clipboard
       "command 262\ncommand 261\ncommand 252\n"                   // the noise tables, the TI noise saved
       "dialog 306 401=1 403=1 404=1\ncommand 212\ncommand 215\n"  // s and D floated and fitted
-      "dialog 306 press 2\ndialog 399 press 2\ncommand 574\n";     // the search asks what to fix
+      "dialog 306 press 2\ncommand 574\n";                        // the search asks what to fix
   ASSERT_EQ(Run(none + LoadVelocity() + loaded), 0) << err_;
   for (const auto& r : refusals) EXPECT_EQ(Box(r.caption), r.says) << r.id << "\n" << out_;
   const std::size_t load = out_.find("\nsave\t");
