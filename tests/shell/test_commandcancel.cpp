@@ -378,6 +378,44 @@ TEST_F(CommandCancel, AConstraintEntryCancelledInAnyDialogKeepsTheBoundsAsTheyWe
   ASSERT_NO_FATAL_FAILURE(expectBound(3, 4));
 }
 
+// Switch to Quben mode on a velocity analysis shows the ITC-only menu and at once the full
+// one again, afresh from its resource: its marks show the state in use as before the switch,
+// not the resource's defaults. On the example (Species Analysis, no bound) the model stays
+// checked and List Constraints grey; with Marquardt-Levenberg chosen and a bound stored, those
+// are checked and the list enabled.
+TEST_F(CommandCancel, TheMenuSwitchedBackShowsTheStateInUse) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  // Every checked id, then every greyed one.
+  const auto marks = [this] {
+    const plat::MenuBar& m = Window()->Menu();
+    std::string checked = m.name + " checked", grayed = " grayed";
+    for (int id : m.commandIds()) {
+      const plat::MenuItem* item = m.find(id);
+      if (item->checked) checked += " " + std::to_string(id);
+      if (item->grayed) grayed += " " + std::to_string(id);
+    }
+    return checked + grayed;
+  };
+  const auto has = [](const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+  };
+  Start(false, true);
+  const std::string plain = marks();
+  EXPECT_TRUE(has(plain, " 198 ") && has(plain, " 959 ") && has(plain, "grayed 588")) << plain;
+  Command(1036, {});
+  EXPECT_EQ(marks(), plain);
+
+  Command(818, {});
+  Command(589, {TypeInto("Species Analysis", {{404, "1"}, {407, "3"}}), TypeInto("Experimental Parameters", {}),
+                TypeInto("Species Analysis", {{407, "4"}})});
+  ASSERT_EQ(iConstrainParams, 1);
+  const std::string bounded = marks();
+  EXPECT_TRUE(has(bounded, " 198 ") && has(bounded, " 587 ") && has(bounded, " 818 ") && !has(bounded, " 959 ") &&
+              !has(bounded, " 588")) << bounded;
+  Command(1036, {});
+  EXPECT_EQ(marks(), bounded);
+}
+
 // The twin: the generator answered through switches the model it asked to switch and
 // generates the set; a Cancel after the work keeps it.
 TEST_F(CommandCancel, AGeneratorAnsweredThroughKeepsWhatItDid) {
