@@ -126,38 +126,34 @@ class EntryState {
   std::unique_ptr<HeldParameterValues> held_;
 };
 
-// The experiment dialog of slot x; false when a question it asked after its OK was cancelled
-// (the range of a meniscus or bottom newly floated): the entry ends there, as at its own
-// questions. A Cancel of the dialog itself keeps the values it showed, and the entry goes on.
-bool ExperimentDialog(ZEZIWindow* w, int x) {
-  const long cancels = plat::CancelCount();
-  const bool ok = w->ModifyExperiment(x);
-  return !ok || plat::CancelCount() == cancels;
-}
-
 // The global-parameter dialog, then the experiment dialogs: the only experiment directly,
-// otherwise by number until 0, a cancel or the last one. False when a question within an
-// experiment dialog was cancelled.
+// otherwise by number until 0 or the last one. False at the first Cancel the user gives in
+// any of them (a dialog itself, "edit experiment#", or a question a dialog asks after its OK,
+// the range of a meniscus or bottom newly floated): the entry ends there, and nothing typed in
+// them is kept.
 bool ParameterDialogs(ZEZIWindow* w, bool askExperiments) {
+  const long cancels = plat::CancelCount();
+  const auto goOn = [cancels] { return plat::CancelCount() == cancels; };
   w->CmFitParams();
+  if (!goOn()) return false;
   if (!askExperiments) return true;
   const int loaded = GetNExpAllocated();
   if (loaded == 1) {
-    bool go = true;
-    for (int x = 1; x <= iMaxExp && go; x++)
-      if (ppAllExperiments[x]) go = ExperimentDialog(w, x);
+    for (int x = 1; x <= iMaxExp && goOn(); x++)
+      if (ppAllExperiments[x]) w->ModifyExperiment(x);
     w->bModifiedExperiments = true;
-    return go;
+    return goOn();
   }
   int suggest = 0;
   for (;;) {
     int x = 0;
-    if (!AskCount(NumberPrompt::ExperimentSlotOrNone, &x, suggest, "edit experiment#", "EDIT EXPERIMENTAL PARAMETERS"))
-      return true;
-    if (x <= 0 || !ppAllExperiments[x]) return true;
-    const bool go = ExperimentDialog(w, x);
+    const bool asked =
+        AskCount(NumberPrompt::ExperimentSlotOrNone, &x, suggest, "edit experiment#", "EDIT EXPERIMENTAL PARAMETERS");
+    if (!goOn()) return false;
+    if (!asked || x <= 0 || !ppAllExperiments[x]) return true;
+    w->ModifyExperiment(x);
     w->bModifiedExperiments = true;
-    if (!go) return false;
+    if (!goOn()) return false;
     suggest = std::min(x + 1, iMaxExp);
     if (x + 1 > loaded) return true;
   }
@@ -193,6 +189,7 @@ bool GetParameterConstraints(ZEZIWindow* w) {
     return false;
   }
   const EntryState before;
+  const long cancels = plat::CancelCount();
 
   bool cancelled = true;
   std::vector<int> newMask;
@@ -254,7 +251,8 @@ bool GetParameterConstraints(ZEZIWindow* w) {
       plat::MessageBox(equal + "no constraints will be used.", kMaxCaption, plat::MB_OK | plat::MB_ICONEXCLAMATION);
       break;
     }
-    cancelled = false;
+    // A Cancel anywhere in the entry ends it with nothing stored, whatever was typed before it.
+    cancelled = plat::CancelCount() != cancels;
   } while (false);
 
   // Back to the values, flags and ranges from before the entry.
@@ -272,8 +270,7 @@ bool GetParameterConstraints(ZEZIWindow* w) {
     for (int i = 1; i <= NFLOATSTORE && j < n; i++)
       if (newMask[i]) slots[++j] = i;
     InstallConstraints(n, names.data(), newMin.data(), newMax.data(), slots.data());
-    // The stored limits are the entry's work: a dialog cancelled on the way to them (its values
-    // put back above) leaves them stored.
+    // The stored limits are the entry's work, done only when it was answered through.
     plat::NoteWorkDone();
     if (n > 0) bFitWithConstraints = true;
     std::string text = n == 1 ? "constrained is:\n" : "constrained are:\n";

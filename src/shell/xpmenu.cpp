@@ -1,9 +1,17 @@
 // The menu entries that come and go with the kinds of loaded experiments, and the switch
 // between the full menu and the ITC-only menu.
+#include "datafiles/xladat.h"
 #include "experiments/xpcollection.h"
+#include "experiments/xperimnt.h"
+#include "experiments/xpshell.h"
+#include "fitting/bounds.h"
 #include "fitting/fitstate.h"
+#include "fitting/newoptimize.h"
+#include "parameters/globalparams.h"
 #include "parameters/modelstate.h"
 #include "parameters/modeltable.h"
+#include "resources/commandids.h"
+#include "shell/settings.h"
 #include "shell/zeziwindow.h"
 
 bool bVisualizeFreeComplexMenu = false;
@@ -83,8 +91,10 @@ XpMenuKinds CurrentXpMenuKinds() {
 }
 
 void ZEZIWindow::UpdateXPDependentMenu() {
-  // The bounds of a removed experiment go with it, and with the last of them the switch.
+  // The bounds of a removed experiment go with it, and with the last of them the switch and
+  // their list.
   Menu().check(CM_CONSTRAINTS, bFitWithConstraints);
+  Menu().enable(CM_LISTCONSTRAINTS, iConstrainParams > 0);
   if (GetNExpAllocated() == 0) {
     // With nothing loaded the full menu drops every experiment-dependent entry, so entries of
     // a removed last experiment do not linger; the ITC-only menu stays as it is.
@@ -184,5 +194,25 @@ void ZEZIWindow::CmGMMA() {
   // run-time flags start again and the entries are brought in line with the experiments.
   ClearRunTimeMenuFlags();
   SetPreferenceCheckMarks();
+  SetAnalysisMenuMarks();
   UpdateXPDependentMenu();
+}
+
+void ZEZIWindow::SetAnalysisMenuMarks() {
+  plat::MenuBar& m = Menu();
+  if (const ModelRow* row = SelectedModelRow()) m.check(row->id, true);
+  m.check(CM_MLFIT, bMarquardLevenbergMin);
+  m.check(CM_SIMANNEALFIT, bSimAnnealMin);
+  m.check(CM_SIMPLEXFIT, !bMarquardLevenbergMin && !bSimAnnealMin);
+  m.check(CM_FITMANDS, bFitMandS);
+  m.check(CM_NOSPIKES, bDontLoadSpikes);
+  m.check(CM_SAVEFITTRAJECTORY, bSaveFitTrajectory);
+  m.check(CM_DISPLAYDATA, bPaintData);
+  m.check(CM_DISPLAYRESIDUALS, bPaintResiduals);
+  m.check(CM_SCANCOLORTEMP, bScaleColorTime);
+  m.check(CM_NOSCREENREDRAW, bNoScreenRedraw);
+  m.check(CM_TOGGLESHOWSTACKED, CExperiment::bShowStacked);
+  m.check(CM_CONSTRAINTS, bFitWithConstraints);
+  m.enable(CM_LISTCONSTRAINTS, iConstrainParams > 0);
+  MenuChanged();
 }

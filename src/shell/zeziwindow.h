@@ -199,6 +199,10 @@ class ZEZIWindow : public TFrameWindow {
   void ApplyXPDependentMenu(const XpMenuKinds& kinds);
   // Check marks of the preference entries, from their flags.
   void SetPreferenceCheckMarks();
+  // Check marks and greying that follow the open analysis and the view (the model, the
+  // optimiser, the bounds and their list, the display switches), from
+  // their flags: a menu loaded afresh shows the state in use, not its resource's defaults.
+  void SetAnalysisMenuMarks();
   // Shows the named menu set afresh from its resource.
   void ShowMenuSet(bool quben);
 

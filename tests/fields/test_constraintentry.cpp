@@ -148,12 +148,11 @@ TEST_F(ConstraintEntry, EachWayThroughTheEntryChangesTheConstraintsOnly) {
     bool stored;
   } cases[] = {
       {"No at MINIMUM", "messagebox No match \"enter MINIMUM\"\n", false},
-      {"Cancel in Species Analysis, then in Experimental Parameters",
-       m + kSpeciesCancel + kXpCancel, false},
-      {"s1 and s2 ticked in a cancelled Species Analysis", m + "dialog \"Species Analysis\" 404=1 411=1 press 2\n" +
-       kXpCancel, false},
-      {"s1 ticked, Cancel in Experimental Parameters, Cancel at MAXIMUM",
-       m + "dialog \"Species Analysis\" 404=1\n" + kXpCancel + kNoMax, false},
+      // A Cancel in any dialog ends the entry: nothing after it is asked, nothing is stored.
+      {"Cancel in Species Analysis", m + kSpeciesCancel, false},
+      {"s1 and s2 ticked in a cancelled Species Analysis", m + "dialog \"Species Analysis\" 404=1 411=1 press 2\n",
+       false},
+      {"s1 ticked, Cancel in Experimental Parameters", m + "dialog \"Species Analysis\" 404=1\n" + kXpCancel, false},
       // A Cancel at a range prompt ends the entry: MAXIMUM is not asked.
       {"Cancel at the upper limit of the range",
        m + species + "dialog \"Experimental Parameters\" 466=1 469=5.90\ninput cancel match \"enter upper limit\"\n",
@@ -166,8 +165,10 @@ TEST_F(ConstraintEntry, EachWayThroughTheEntryChangesTheConstraintsOnly) {
       {"TI noise unticked with the meniscus, Cancel at MAXIMUM",
        m + species + "dialog \"Experimental Parameters\" 466=1 469=5.90 465=0\ninput 5.93 match \"enter upper "
        "limit\"\ninput 5.87 match \"enter lower limit\"\n" + kNoMax, false},
-      {"Cancel in the second Species Analysis", m + species + menMin + max + kSpeciesCancel + kMeniscusMax, true},
+      {"Cancel in the second Species Analysis", m + species + menMin + max + kSpeciesCancel, false},
       {"Cancel in the second Experimental Parameters", m + species + menMin + max + species + kXpCancel, false},
+      {"6.00 typed in the second Experimental Parameters, then Cancel",
+       m + species + menMin + max + species + "dialog \"Experimental Parameters\" 469=6.00 press 2\n", false},
       {"answered through", m + species + menMin + max + species + kMeniscusMax, true},
   };
   const auto before = Run("");
@@ -182,13 +183,12 @@ TEST_F(ConstraintEntry, EachWayThroughTheEntryChangesTheConstraintsOnly) {
           "constraints on: 0 -> 1\nconstraint 1: (none) -> meniscus (xp1) [5.9000001 - 6] slot 1\n";
     EXPECT_EQ(Changes(before, after), expected);
   }
-  // With that constraint stored, the entry asks MAXIMUM after both dialogs were cancelled (the
-  // stored constraint keeps the meniscus checked): a Cancel there leaves everything as it was,
-  // the constraint and the floated M and s among it.
+  // With that constraint stored, a Cancel in the first Species Analysis ends the entry before
+  // MAXIMUM is asked: everything stays as it was, the constraint and the floated M and s among it.
   const std::string stored = m + species + menMin + max + species + kMeniscusMax + kEntry;
   const auto withConstraint = Run(stored);
   ASSERT_EQ(rc_, 0) << err_;
-  const auto after = Run(stored + m + kSpeciesCancel + kXpCancel + kNoMax + kEntry);
+  const auto after = Run(stored + m + kSpeciesCancel + kEntry);
   ASSERT_EQ(rc_, 0) << err_;
   EXPECT_EQ(Changes(withConstraint, after), "");
 }

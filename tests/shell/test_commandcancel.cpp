@@ -21,6 +21,7 @@
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "experiments/xpresulttext.h"
+#include "fitting/bounds.h"
 #include "fitting/errorsurface.h"
 #include "fitting/fitstate.h"
 #include "fitting/floatstore.h"
@@ -61,6 +62,12 @@ Rule CancelDialog(const std::string& dialog) {
   a.kind = Answer::Kind::Dialog;
   a.buttons = {plat::IDCANCEL};
   return {Answer::Kind::Dialog, dialog, a};
+}
+// Values typed into the dialog, then its Cancel.
+Rule TypeThenCancel(const std::string& dialog, std::vector<std::pair<int, std::string>> fields) {
+  Rule r = TypeInto(dialog, std::move(fields));
+  r.answer.buttons = {plat::IDCANCEL};
+  return r;
 }
 Rule Box(const std::string& match, int button) {
   Answer a;
@@ -306,6 +313,122 @@ TEST_F(CommandCancel, ACancelBeforeTheWorkLeavesTheAnalysisAsItWas) {
     EXPECT_EQ(AnalysisDifferences(before, State()), "");
     EXPECT_NEAR(RunChiSquare(), fitted, 1e-6 * fitted);
   }
+}
+
+// The constraint entry stores limits only when it is answered through. With s1 bounded to
+// [3, 4], a Cancel in any of its dialogs after values were typed (the MINIMUM Species Analysis,
+// the Experimental Parameters after it, the MAXIMUM Species Analysis with 3.9 typed, the
+// Experimental Parameters after that) ends it with the bound, values and flags as they were
+// and no box; with two experiments, a Cancel at "edit experiment#" in either pass does the
+// same. From no bound, a Cancel at MAXIMUM names no maximum. Answered through after those
+// Cancels, the entry stores what was typed.
+TEST_F(CommandCancel, AConstraintEntryCancelledInAnyDialogKeepsTheBoundsAsTheyWere) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  const auto min = [](const std::string& s1) { return TypeInto("Species Analysis", {{404, "1"}, {407, s1}}); };
+  const auto max = [](const std::string& s1) { return TypeInto("Species Analysis", {{407, s1}}); };
+  const Rule xpOk = TypeInto("Experimental Parameters", {});
+  const Rule xpTypedCancel = TypeThenCancel("Experimental Parameters", {{469, "5.97"}});
+  const auto expectBound = [](float lo, float hi) {
+    ASSERT_EQ(iConstrainParams, 1);
+    EXPECT_STREQ(ConstrainParamsNames[1], "s1");
+    EXPECT_FLOAT_EQ(ConstrainParamsMin[1], lo);
+    EXPECT_FLOAT_EQ(ConstrainParamsMax[1], hi);
+    EXPECT_TRUE(bFitWithConstraints);
+  };
+
+  Start(false, true);
+  // From no bound: a Cancel in the MAXIMUM dialog, the maximum untyped, ends the entry without
+  // the equal-ends box (it named a maximum of 3 the user never typed).
+  auto before = State();
+  const int equalEnds = Said("must differ");
+  Command(589, {min("3"), xpOk, TypeThenCancel("Species Analysis", {})});
+  EXPECT_EQ(AnalysisDifferences(before, State()), "");
+  EXPECT_EQ(Said("must differ"), equalEnds);
+  EXPECT_EQ(iConstrainParams, 0);
+  Command(589, {min("3"), xpOk, max("4"), xpTypedCancel});
+  EXPECT_EQ(AnalysisDifferences(before, State()), "");
+  EXPECT_EQ(iConstrainParams, 0);
+
+  Command(589, {min("3"), xpOk, max("4"), xpOk});
+  ASSERT_NO_FATAL_FAILURE(expectBound(3, 4));
+  const int boxes = Said("constrained is");
+  struct Case {
+    const char* what;
+    std::vector<Rule> rules;
+  } cases[] = {
+      {"3.2 typed in MINIMUM, Cancel there", {TypeThenCancel("Species Analysis", {{407, "3.2"}})}},
+      {"MINIMUM 3.2, meniscus typed and cancelled", {max("3.2"), xpTypedCancel}},
+      {"MINIMUM 3.2, 3.9 typed in MAXIMUM, Cancel there",
+       {max("3.2"), xpOk, TypeThenCancel("Species Analysis", {{407, "3.9"}})}},
+      {"MINIMUM 3.2, MAXIMUM 3.9, Cancel in the Experimental Parameters after it",
+       {max("3.2"), xpOk, max("3.9"), xpTypedCancel}},
+  };
+  before = State();
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Command(589, c.rules);
+    EXPECT_EQ(AnalysisDifferences(before, State()), "");
+    ASSERT_NO_FATAL_FAILURE(expectBound(3, 4));
+  }
+  EXPECT_EQ(Said("constrained is"), boxes);
+  // Answered on after the Cancels, the typed bound is stored and said.
+  Command(589, {max("3.2"), xpOk, max("3.9"), xpOk});
+  ASSERT_NO_FATAL_FAILURE(expectBound(3.2f, 3.9f));
+  EXPECT_EQ(Said("constrained is"), boxes + 1);
+
+  // Two experiments: the experiment dialogs are picked by number.
+  StartLinkedPair();
+  before = State();
+  const std::vector<std::vector<Rule>> pickings = {
+      {min("3"), CancelPrompt("edit experiment#")},
+      {min("3"), Type("edit experiment#", "1"), xpOk, CancelPrompt("edit experiment#")},
+      {min("3"), Type("edit experiment#", "2"), xpOk, max("4"), Type("edit experiment#", "1"), xpOk,
+       CancelPrompt("edit experiment#")},
+  };
+  for (const auto& rules : pickings) {
+    Command(589, rules);
+    EXPECT_EQ(AnalysisDifferences(before, State()), "");
+  }
+  Command(589, {min("3"), Type("edit experiment#", "2"), xpOk, max("4"), Type("edit experiment#", "0")});
+  ASSERT_NO_FATAL_FAILURE(expectBound(3, 4));
+}
+
+// Switch to Quben mode on a velocity analysis shows the ITC-only menu and at once the full
+// one again, afresh from its resource: its marks show the state in use as before the switch,
+// not the resource's defaults. On the example (Species Analysis, no bound) the model stays
+// checked and List Constraints grey; with Marquardt-Levenberg chosen and a bound stored, those
+// are checked and the list enabled.
+TEST_F(CommandCancel, TheMenuSwitchedBackShowsTheStateInUse) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  // Every checked id, then every greyed one.
+  const auto marks = [this] {
+    const plat::MenuBar& m = Window()->Menu();
+    std::string checked = m.name + " checked", grayed = " grayed";
+    for (int id : m.commandIds()) {
+      const plat::MenuItem* item = m.find(id);
+      if (item->checked) checked += " " + std::to_string(id);
+      if (item->grayed) grayed += " " + std::to_string(id);
+    }
+    return checked + grayed;
+  };
+  const auto has = [](const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+  };
+  Start(false, true);
+  const std::string plain = marks();
+  EXPECT_TRUE(has(plain, " 198 ") && has(plain, " 959 ") && has(plain, "grayed 588")) << plain;
+  Command(1036, {});
+  EXPECT_EQ(marks(), plain);
+
+  Command(818, {});
+  Command(589, {TypeInto("Species Analysis", {{404, "1"}, {407, "3"}}), TypeInto("Experimental Parameters", {}),
+                TypeInto("Species Analysis", {{407, "4"}})});
+  ASSERT_EQ(iConstrainParams, 1);
+  const std::string bounded = marks();
+  EXPECT_TRUE(has(bounded, " 198 ") && has(bounded, " 587 ") && has(bounded, " 818 ") && !has(bounded, " 959 ") &&
+              !has(bounded, " 588")) << bounded;
+  Command(1036, {});
+  EXPECT_EQ(marks(), bounded);
 }
 
 // The twin: the generator answered through switches the model it asked to switch and
