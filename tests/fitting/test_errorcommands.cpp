@@ -567,7 +567,9 @@ TEST_F(ErrorAnalysisCommands, SelectionThatFixesNothingRestoresTheFlags) {
     SCOPED_TRACE(r.instruction);
     hb().clear();
     ExpectSelection(r.instruction, {{404, "0"}}, r.task != nullptr, {{466, "1"}});
-    hb().expectInputCancel("enter upper limit");  // a Cancel ends the meniscus range's prompts
+    // The floated meniscus's range is answered: the selection itself fixes nothing.
+    hb().expectInput("enter upper limit", "7.5");
+    hb().expectInput("enter lower limit", "5.5");
     hb().expectMessageBox(r.message, plat::IDOK);
     if (r.task) *r.task = true;
     const bool ok = GetConstrainedParameters(&W());
@@ -581,6 +583,15 @@ TEST_F(ErrorAnalysisCommands, SelectionThatFixesNothingRestoresTheFlags) {
     EXPECT_EQ(piVaryDiffCoeff[1], 1);
     EXPECT_FALSE(x->blocalVaryMeniscus);
   }
+  // A Cancel at the meniscus range's prompts ends the selection quietly, flags put back.
+  hb().clear();
+  ExpectSelection("uncheck parameters that should be constrained", {{404, "0"}}, false, {{466, "1"}});
+  hb().expectInputCancel("enter upper limit");
+  EXPECT_FALSE(GetConstrainedParameters(&W()));
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_EQ(nConstrainedParameters, 0);
+  EXPECT_EQ(piVarySed[1], 1);
+  EXPECT_FALSE(x->blocalVaryMeniscus);
 }
 
 // The weight commands on two velocity experiments, each its own group. Their reports are

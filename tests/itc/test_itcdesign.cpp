@@ -398,7 +398,7 @@ class ITCDesignCommands : public ITCDesignTest {
     if (oneExperiment)
       hb().expectDialog("893", {});
     else
-      hb().expectInputCancel("edit experiment#");
+      hb().expectInput("edit experiment#", "0");  // none: a Cancel would end the search
     hb().expectMessageBox("constrained is", plat::IDOK);
   }
   void ExpectSearch(const char* P, const char* max, const char* min, const char* step) {

@@ -541,7 +541,7 @@ TEST_F(ITCWholeProgram, DesignSeriesIsMadeAnalysedShownAndOneConfigurationFitted
       // The serial analysis of log K.
       "dialog \"A + B <--> AB\" press 1\n"
       "dialog \"A + B <--> AB\" " + Id("s4Ch") + "=0 press 1\n"
-      "input cancel match \"edit experiment#\"\n"
+      "input 0 match \"edit experiment#\"\n"
       "input 0.683 match \"please enter P\"\ninput 6.5 match \"maximum value\"\n"
       "input 5.5 match \"minimum value\"\ninput 0.02 match \"search step-size\"\n"
       "messagebox No match \"add Simplex before\"\ncommand 582\n"
